@@ -1,0 +1,110 @@
+#include "catalogue/file_services.h"
+
+#include "frame/error_trap.h"
+#include "frame/texts.h"
+#include "platform/dos_errors.h"
+
+namespace kv {
+
+namespace {
+constexpr uint16_t kEveryAttribute = 0x00FF;
+}
+
+std::string FindEntry(SharedState& state, std::string_view spec, int& attribute, int& counter) {
+  state.dos.SetDiskTransferArea(&state.searchArea);
+  int status = counter == 0 ? state.dos.FindFirst(spec, kEveryAttribute) : state.dos.FindNext();
+  if (status == kErrNotReady) RaiseError(state, kErrNotReady);
+  if (status != 0) {
+    attribute = 0;
+    counter = 0;
+    return {};
+  }
+  std::string name;
+  for (int i = 30; i < kSearchAreaBytes && state.searchArea[i] != 0; ++i)
+    name.push_back(static_cast<char>(state.searchArea[i]));
+  attribute = state.searchArea[21];
+  ++counter;
+  return name;
+}
+
+bool FileExists(SharedState& state, std::string_view first, std::string_view second,
+                std::string_view name) {
+  std::string spec = std::string(first) + std::string(second) + std::string(name);
+  int attribute = 0, counter = 0;
+  return FindEntry(state, spec, attribute, counter) == name;
+}
+
+int DriveUnit(SharedState& state, char letter) {
+  int index = static_cast<unsigned char>(letter) - 'A';
+  if (index < 0 || index >= kDriveLetters) return 0;
+  if (state.dos.ExtendedFunctionAvailable() != 0) return state.dos.DriveUnitTable()[27 + 2 * index];
+  if (index <= 15) return state.dos.WorkAreaUnitTable()[index];
+  state.screen.Print(kTextDriveTableError);
+  return 0;
+}
+
+bool IsFloppyUnit(int unit) { return (unit >= 0x70 && unit <= 0x73) || (unit >= 0x90 && unit <= 0x93); }
+
+int FloppySense(SharedState& state, int unit) {
+  auto ax = static_cast<int16_t>(state.dos.DiskSense(static_cast<uint8_t>(unit)));
+  int status = ax / 256;
+  switch (status / 16) {
+    case 1:
+      return 2;
+    case 6:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool DriveReady(SharedState& state, char letter) {
+  int unit = DriveUnit(state, letter);
+  return !(IsFloppyUnit(unit) && FloppySense(state, unit) == 1);
+}
+
+unsigned FileStamp(SharedState& state, std::string_view file, int which) {
+  int attribute = 0, counter = 0;
+  if (FindEntry(state, file, attribute, counter).empty()) return 0;
+  const auto& a = state.searchArea;
+  if (which == 0) return a[24] + 256u * a[25];
+  if (which == 1) return a[22] + 256u * a[23];
+  return 0;
+}
+
+uint32_t SearchAreaSize(const SharedState& state) {
+  const auto& a = state.searchArea;
+  return a[26] | (a[27] << 8) | (a[28] << 16) | (static_cast<uint32_t>(a[29]) << 24);
+}
+
+bool ReadWholeFile(SharedState& state, std::string_view path, std::string& bytes,
+                   std::size_t maxBytes) {
+  int status = state.dos.ReadFile(path, bytes, maxBytes + 1);
+  if (status == 0 && bytes.size() > maxBytes) status = kErrOutOfMemory;
+  if (status != 0) {
+    bytes.clear();
+    RaiseError(state, status);
+    return false;
+  }
+  return true;
+}
+
+bool WriteWholeFile(SharedState& state, std::string_view path, std::string_view bytes) {
+  int status = state.dos.WriteFile(path, bytes);
+  if (status != 0) {
+    RaiseError(state, status);
+    return false;
+  }
+  return true;
+}
+
+bool DeleteFile(SharedState& state, std::string_view path) {
+  int status = state.dos.DeleteFile(path);
+  if (status != 0) {
+    RaiseError(state, status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv

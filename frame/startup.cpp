@@ -1,0 +1,94 @@
+#include "frame/startup.h"
+
+#include <memory>
+
+#include "config/configuration.h"
+#include "frame/error_trap.h"
+#include "frame/texts.h"
+#include "handoff/hand_off.h"
+
+namespace kv {
+
+bool CheckCommandLine(SharedState& state, std::string_view commandTail) {
+  std::size_t start = 0;
+  while (start < commandTail.size() && commandTail[start] == ' ') ++start;
+  std::string tail = UpperSjis(commandTail.substr(start)) + " ";
+  bool marker = false;
+  std::size_t pos = 0;
+  while (pos < tail.size()) {
+    std::size_t blank = tail.find(' ', pos);
+    std::string word = tail.substr(pos, blank - pos);
+    pos = blank + 1;
+    if (word.size() < 2) continue;
+    switch (word[1]) {
+      case 'B':
+        state.launchKind = ".BAT";
+        break;
+      case 'C':
+        state.launchKind = ".COM";
+        break;
+      case 'P':
+        if (word.compare(2, kLaunchMarker.size(), kLaunchMarker) == 0) marker = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return marker;
+}
+
+bool KeepGraphics(const SharedState& state) {
+  for (const auto& entry : state.dos.EnvironmentStrings()) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    if (TrimRight(entry.substr(0, equals)) == "QBGRPNEC") return true;
+  }
+  return false;
+}
+
+void Quit(SharedState& state) {
+  state.screen.ClearAll();
+  int playerNo = 0;
+  HandOff(state, "", "", playerNo, HandOffMode::kNormal);
+  throw ProgramEnd{0};
+}
+
+namespace {
+
+void StartUp(SharedState& state, std::string_view commandTail) {
+  state.screen.ClearText();
+  if (!CheckCommandLine(state, commandTail)) {
+    state.screen.Locate(1, 1);
+    state.screen.PrintLine(kTextStartFromLauncher);
+    throw ProgramEnd{1};
+  }
+  ReadConfiguration(state);
+}
+
+}  // namespace
+
+int RunSelector(Platform platform, std::string_view commandTail) {
+  auto state = std::make_unique<SharedState>(platform);
+  bool keepGraphics = KeepGraphics(*state);
+  if (!keepGraphics) platform.graphics->Clear();
+  int status = 0;
+  try {
+    try {
+      StartUp(*state, commandTail);
+      // Until the list view exists the selector waits for one key and quits.
+      WaitKey(*state);
+      Quit(*state);
+    } catch (const FatalError& error) {
+      ErrorTrap(*state, error);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const FatalError&) {
+    // The exit batch itself could not be written: end without one.
+    status = 2;
+  }
+  if (!keepGraphics) platform.graphics->Clear();
+  return status;
+}
+
+}  // namespace kv

@@ -1,0 +1,26 @@
+// Start-up of the selector, from the launcher check to the main loop, and the quit path.
+#pragma once
+
+#include <string_view>
+
+#include "frame/shared_state.h"
+
+namespace kv {
+
+// The word that the Launcher and the selector share on the command line ("/P" + marker).
+inline constexpr std::string_view kLaunchMarker = "KV98";
+
+// Runs the selector over a platform until it ends; returns the process exit status.
+int RunSelector(Platform platform, std::string_view commandTail);
+
+// Reads the command tail: sets launchKind and returns whether a /P word carries the marker.
+bool CheckCommandLine(SharedState& state, std::string_view commandTail);
+
+// True when the environment defines QBGRPNEC (the name, optionally followed by blanks, before
+// the equals sign).
+bool KeepGraphics(const SharedState& state);
+
+// ESC and yes in the main loop: the exit batch, then the end.
+[[noreturn]] void Quit(SharedState& state);
+
+}  // namespace kv

@@ -1,0 +1,189 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <string_view>
+
+#include "frame/text_util.h"
+#include "platform/sjis_display.h"
+
+namespace kv {
+namespace {
+
+bool IsForbidden(unsigned char b) {
+  if (b <= 0x20 || b == 0x7F) return true;
+  return std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(b)) !=
+         std::string_view::npos;
+}
+
+bool IsBadSingle(unsigned char b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+
+// Length in bytes of the character at i (2 for a complete double-byte character), 0 when the
+// byte cannot start a character of a name.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (IsSjisLead(b)) {
+    if (i + 1 < s.size() && IsSjisTrail(static_cast<unsigned char>(s[i + 1]))) return 2;
+    return 0;
+  }
+  if (IsBadSingle(b)) return 0;
+  return 1;
+}
+
+bool ValidPart(std::string_view part, std::size_t maxBytes) {
+  if (part.empty() || part.size() > maxBytes) return false;
+  for (std::size_t i = 0; i < part.size();) {
+    std::size_t n = CharLength(part, i);
+    if (n == 0) return false;
+    if (n == 1) {
+      auto b = static_cast<unsigned char>(part[i]);
+      if (IsForbidden(b) || (b >= 'a' && b <= 'z')) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Shift JIS form of a host name, character by character, with "_" for every character that has
+// none (and for bytes that are not UTF-8).
+std::string SjisOrUnderscores(std::string_view host) {
+  std::string whole;
+  if (Utf8ToSjis(host, whole)) return whole;
+  std::string out;
+  for (std::size_t i = 0; i < host.size();) {
+    auto b = static_cast<unsigned char>(host[i]);
+    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+                                 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    bool complete = n > 0 && i + n <= host.size();
+    for (std::size_t k = 1; complete && k < n; ++k)
+      complete = (static_cast<unsigned char>(host[i + k]) & 0xC0) == 0x80;
+    std::string piece;
+    if (complete && Utf8ToSjis(host.substr(i, n), piece)) {
+      out += piece;
+      i += n;
+    } else {
+      out += '_';
+      i += complete ? n : 1;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The characters of a name part that may stand in an alias, upper-cased, at most maxBytes,
+// never splitting a double-byte character.
+std::string AliasPart(std::string_view part, std::size_t maxBytes) {
+  std::string out;
+  for (std::size_t i = 0; i < part.size();) {
+    std::size_t n = CharLength(part, i);
+    std::string piece;
+    if (n == 2) {
+      piece = std::string(part.substr(i, 2));
+    } else {
+      auto b = static_cast<unsigned char>(part[i]);
+      n = 1;
+      if (b == ' ' || b == '.') {
+        piece.clear();
+      } else if (IsBadSingle(b) || IsForbidden(b) || IsSjisLead(b)) {
+        piece = "_";
+      } else {
+        piece = std::string(1, static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
+      }
+    }
+    if (out.size() + piece.size() > maxBytes) break;
+    out += piece;
+    i += n;
+  }
+  return out;
+}
+
+std::string CutToBytes(std::string_view s, std::size_t maxBytes) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = CharLength(s, i);
+    if (n == 0) n = 1;
+    if (i + n > maxBytes) break;
+    i += n;
+    end = i;
+  }
+  return std::string(s.substr(0, end));
+}
+
+std::string MakeAlias(std::string_view sjis, const std::set<std::string>& taken) {
+  std::size_t start = 0;
+  while (start < sjis.size() && sjis[start] == '.') ++start;
+  std::string_view rest = sjis.substr(start);
+  std::size_t lastDot = std::string_view::npos;
+  for (std::size_t pos = FindSjis(rest, '.'); pos != std::string_view::npos;
+       pos = FindSjis(rest, '.', pos + 1))
+    lastDot = pos;
+  std::string_view basePart = lastDot == std::string_view::npos ? rest : rest.substr(0, lastDot);
+  std::string_view extPart =
+      lastDot == std::string_view::npos ? std::string_view() : rest.substr(lastDot + 1);
+  std::string base = AliasPart(basePart, 6);
+  std::string ext = AliasPart(extPart, 3);
+  if (base.empty()) base = "_";
+  for (unsigned n = 1;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = CutToBytes(base, 8 - tail.size()) + tail;
+    if (!ext.empty()) candidate += "." + ext;
+    if (!taken.count(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+bool IsValidDosName(std::string_view sjis) {
+  std::size_t dot = FindSjis(sjis, '.');
+  if (dot == std::string_view::npos) return ValidPart(sjis, 8);
+  return ValidPart(sjis.substr(0, dot), 8) && ValidPart(sjis.substr(dot + 1), 3);
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::size_t> order(hostNames.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+
+  std::vector<std::string> names(hostNames.size());
+  std::vector<std::string> sjis(hostNames.size());
+  std::set<std::string> taken;
+  std::vector<std::size_t> needAlias;
+  for (std::size_t i : order) {
+    std::string exact;
+    bool convertible = Utf8ToSjis(hostNames[i], exact);
+    sjis[i] = convertible ? exact : SjisOrUnderscores(hostNames[i]);
+    std::string upper = UpperSjis(sjis[i]);
+    if (convertible && IsValidDosName(upper) && !taken.count(upper)) {
+      names[i] = upper;
+      taken.insert(upper);
+    } else {
+      needAlias.push_back(i);
+    }
+  }
+  for (std::size_t i : needAlias) {
+    names[i] = MakeAlias(sjis[i], taken);
+    taken.insert(names[i]);
+  }
+  return names;
+}
+
+std::string HostNameForDosName(std::string_view dosName) {
+  std::string utf8;
+  if (SjisToUtf8Exact(dosName, utf8)) return utf8;
+  return std::string(dosName);
+}
+
+long HostListing::Find(std::string_view name) const {
+  std::string key = UpperSjis(name);
+  if (auto it = byDosName.find(key); it != byDosName.end()) return static_cast<long>(it->second);
+  if (auto it = byHostName.find(key); it != byHostName.end())
+    return static_cast<long>(it->second);
+  return -1;
+}
+
+}  // namespace kv

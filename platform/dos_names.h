@@ -1,0 +1,60 @@
+// DOS names for host directory entries: upper-case 8.3 names in Shift JIS. A host name that is
+// already a valid 8.3 name once upper-cased keeps that form; every other name, and every name
+// that would collide with one already given, gets a ~N alias. The names depend only on the set
+// of host names of the directory, never on the order the host lists them in, so the cache,
+// resume and jukebox files that store them stay valid from run to run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+// True when the Shift JIS bytes form a valid upper-case DOS name: a base of 1..8 bytes, an
+// optional dot with 1..3 bytes of extension, no forbidden character, no split double-byte
+// character.
+bool IsValidDosName(std::string_view sjis);
+
+// The DOS name of each host name, in the order given.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames);
+
+// Shift JIS form of a host name, with "_" for every character that has none.
+std::string SjisOrUnderscores(std::string_view hostName);
+
+// Host file name under which a new file with this DOS name is created.
+std::string HostNameForDosName(std::string_view dosName);
+
+struct HostEntry {
+  std::string hostName;
+  std::string dosName;
+  bool directory = false;
+  bool regular = false;
+  bool writable = true;
+  uint32_t size = 0;
+  uint16_t dosTime = 0;
+  uint16_t dosDate = 0;
+};
+
+// One remembered listing of a host folder, entries in byte order of their host names.
+struct HostListing {
+  std::string hostDir;
+  std::vector<HostEntry> entries;
+  // Keys of both lookups upper-cased: the DOS name, and the host name for case-insensitive
+  // lookups by the host name itself.
+  std::unordered_map<std::string, std::size_t> byDosName;
+  std::unordered_map<std::string, std::size_t> byHostName;
+  // What the folder looked like when it was listed.
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  int64_t listedAtMs = 0;
+
+  // Index of the entry a DOS name (or a host name, ignoring case) names, or -1.
+  long Find(std::string_view name) const;
+};
+
+}  // namespace kv

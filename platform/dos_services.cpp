@@ -1,0 +1,776 @@
+#include "platform/dos_services.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "frame/text_util.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_names.h"
+#include "platform/sjis_display.h"
+
+extern char** environ;
+
+namespace kv {
+namespace {
+
+constexpr const char* kMachineFile = "MACHINE";
+constexpr const char* kMachineHeader = "KOTAVINE-MACHINE 1";
+// A listing older than this is read again even when its folder looks unchanged, so that sizes and
+// times of files rewritten in place do not go stale for long.
+constexpr int64_t kListingMaxAgeMs = 1000;
+constexpr std::size_t kMaxListings = 64;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
+  switch (e) {
+    case ENOENT:
+      return notFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kErrPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return kErrTooManyFiles;
+    case ENAMETOOLONG:
+      return kErrBadFileName;
+    case EISDIR:
+      return kErrPathAccess;
+    case ENOMEM:
+      return kErrOutOfMemory;
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+      return kErrNotReady;
+    default:
+      return kErrDeviceIo;
+  }
+}
+
+void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
+  struct tm t {};
+  if (!localtime_r(&when, &t) || t.tm_year < 80) {
+    dosTime = 0;
+    dosDate = (1 << 5) | 1;  // 1980-01-01
+    return;
+  }
+  if (t.tm_year > 207) {
+    dosTime = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return;
+  }
+  dosTime = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+  dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+bool IsWritable(const struct stat& st) {
+  uid_t uid = geteuid();
+  if (uid == 0) return true;
+  if (st.st_uid == uid) return st.st_mode & S_IWUSR;
+  if (st.st_gid == getegid()) return st.st_mode & S_IWGRP;
+  return st.st_mode & S_IWOTH;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// A component as DOS reads it: the blanks that pad the base name and the extension do not count.
+std::string NormaliseComponent(std::string_view component) {
+  std::size_t dot = FindSjis(component, '.');
+  if (dot == std::string_view::npos || dot == 0) return TrimRight(component);
+  std::string base = TrimRight(component.substr(0, dot));
+  std::string ext = TrimRight(component.substr(dot + 1));
+  return ext.empty() ? base : base + "." + ext;
+}
+
+struct ParsedPath {
+  int drive = -1;          // -1: relative to the working directory
+  bool fromRoot = false;   // the components start at the drive root
+  std::vector<std::string> components;
+};
+
+ParsedPath ParseDosPath(std::string_view path, int defaultDrive) {
+  ParsedPath parsed;
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    parsed.drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
+    rest = rest.substr(2);
+  } else if (!rest.empty() && rest[0] == '\\') {
+    parsed.drive = defaultDrive;
+  }
+  if (!rest.empty() && rest[0] == '\\') {
+    parsed.fromRoot = true;
+    rest = rest.substr(1);
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = FindSjis(rest, '\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string part = NormaliseComponent(rest.substr(start, end - start));
+    if (!part.empty() && part != ".") parsed.components.push_back(part);
+    start = end + 1;
+  }
+  return parsed;
+}
+
+std::vector<std::string> SplitDir(std::string_view dir) { return ParseDosPath(dir, 0).components; }
+
+// The 11-byte FCB form of a name or pattern: base in 8, extension in 3, "*" filling with "?".
+std::string FcbForm(std::string_view name) {
+  std::string fcb(11, ' ');
+  std::size_t dot = FindSjis(name, '.');
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < width; ++i) {
+      if (i >= part.size()) break;
+      if (part[i] == '*') {
+        for (std::size_t k = i; k < width; ++k) fcb[at + k] = '?';
+        break;
+      }
+      fcb[at + i] = part[i];
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return fcb;
+}
+
+bool FcbMatches(const std::string& pattern, const std::string& name) {
+  for (std::size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+bool ParseDrive(const std::string& word, int& drive) {
+  if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
+  drive = word[0] - 'A';
+  return true;
+}
+
+}  // namespace
+
+struct DosServices::Resolved {
+  int drive = -1;
+  std::string hostDir;   // the folder that holds the entry
+  std::string name;      // the last component (empty for a directory path)
+  long index = -1;       // its entry in the folder's listing, -1 when there is none
+  std::string hostPath;  // of the entry, or of a new file with that name
+};
+
+struct DosServices::Search {
+  std::vector<HostEntry> matches;
+  std::size_t next = 0;
+};
+
+bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message) {
+  std::ifstream in(JoinHost(machineDir, kMachineFile), std::ios::binary);
+  if (!in) {
+    message = "cannot read the machine state in " + machineDir;
+    return false;
+  }
+  state = MachineState{};
+  std::string line;
+  bool headerSeen = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!headerSeen) {
+      if (line != kMachineHeader) break;
+      headerSeen = true;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string key, letter;
+    words >> key >> letter;
+    int drive = 0;
+    if (key == "default" && ParseDrive(letter, drive)) {
+      state.defaultDrive = drive;
+    } else if (key == "drive" && ParseDrive(letter, drive)) {
+      std::string kind, path;
+      words >> kind;
+      std::getline(words >> std::ws, path);
+      if (path.empty() || path[0] != '/' || (kind != "fixed" && kind != "removable")) continue;
+      state.drives[drive] = DriveMapping{path, kind == "removable"};
+    } else if (key == "cwd" && ParseDrive(letter, drive)) {
+      std::string dir;
+      std::getline(words >> std::ws, dir);
+      state.currentDirs[drive] = dir;
+    } else if (key == "ctrlbreak") {
+      state.ctrlBreak = letter == "1";
+    }
+  }
+  if (!headerSeen) {
+    message = "the machine state in " + machineDir + " is not ours or is damaged";
+    return false;
+  }
+  return true;
+}
+
+bool SaveMachineState(const std::string& machineDir, const MachineState& state,
+                      std::string& message) {
+  std::ostringstream out;
+  out << kMachineHeader << "\n";
+  out << "default " << static_cast<char>('A' + state.defaultDrive) << "\n";
+  for (int d = 0; d < kDriveLetters; ++d) {
+    if (!state.drives[d]) continue;
+    out << "drive " << static_cast<char>('A' + d) << ' '
+        << (state.drives[d]->removable ? "removable " : "fixed ") << state.drives[d]->hostRoot
+        << "\n";
+  }
+  for (int d = 0; d < kDriveLetters; ++d)
+    if (!state.currentDirs[d].empty())
+      out << "cwd " << static_cast<char>('A' + d) << ' ' << state.currentDirs[d] << "\n";
+  out << "ctrlbreak " << (state.ctrlBreak ? 1 : 0) << "\n";
+  std::string text = out.str();
+  std::string target = JoinHost(machineDir, kMachineFile);
+  std::string temp = target + ".tmp" + std::to_string(getpid());
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  if (ok) ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    message = "cannot write the machine state in " + machineDir + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+  }
+  return ok;
+}
+
+DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
+    : machine_(std::move(machine)),
+      machineDir_(std::move(machineDir)),
+      workingDir_(std::move(workingDir)) {
+  for (auto& drive : machine_.drives) {
+    if (!drive) continue;
+    char real[PATH_MAX];
+    if (realpath(drive->hostRoot.c_str(), real)) drive->hostRoot = real;
+  }
+}
+
+DosServices::~DosServices() = default;
+
+std::unique_ptr<DosServices> DosServices::FromEnvironment(std::string& message) {
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) {
+    message = std::string("cannot find the working directory: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const char* machineDir = std::getenv("QRX_MACHINE");
+  if (machineDir && *machineDir) {
+    MachineState machine;
+    if (!LoadMachineState(machineDir, machine, message)) return nullptr;
+    return std::make_unique<DosServices>(std::move(machine), machineDir, cwd);
+  }
+  MachineState machine;
+  machine.drives[0] = DriveMapping{"/", false};
+  auto dos = std::make_unique<DosServices>(std::move(machine), "", cwd);
+  std::string dosPath;
+  if (dos->DosPathOfHost(cwd, dosPath) && dosPath.size() > 3)
+    dos->machine_.currentDirs[0] = dosPath.substr(3);
+  return dos;
+}
+
+int DosServices::DriveRootStatus(int drive) const {
+  if (drive < 0 || drive >= kDriveLetters || !machine_.drives[drive]) return kErrDeviceUnavailable;
+  const auto& mapping = *machine_.drives[drive];
+  struct stat st {};
+  if (stat(mapping.hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrNotReady;
+  if (mapping.removable) {
+    DIR* dir = opendir(mapping.hostRoot.c_str());
+    if (!dir) return kErrNotReady;
+    bool empty = true;
+    while (struct dirent* e = readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        empty = false;
+        break;
+      }
+    }
+    closedir(dir);
+    if (empty) return kErrNotReady;
+  }
+  return 0;
+}
+
+const HostListing* DosServices::Listing(const std::string& hostDir, int& error) {
+  struct stat st {};
+  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Invalidate(hostDir);
+    error = kErrPathNotFound;
+    return nullptr;
+  }
+  auto it = listings_.find(hostDir);
+  if (it != listings_.end()) {
+    const auto& l = *it->second;
+    if (l.mtimeNs == Ns(st.st_mtim) && l.ctimeNs == Ns(st.st_ctim) && l.inode == st.st_ino &&
+        l.device == st.st_dev && NowMs() - l.listedAtMs < kListingMaxAgeMs)
+      return it->second.get();
+  }
+  DIR* dir = opendir(hostDir.c_str());
+  if (!dir) {
+    error = ErrnoToDos(errno, kErrPathNotFound);
+    return nullptr;
+  }
+  auto listing = std::make_unique<HostListing>();
+  listing->hostDir = hostDir;
+  listing->mtimeNs = Ns(st.st_mtim);
+  listing->ctimeNs = Ns(st.st_ctim);
+  listing->inode = st.st_ino;
+  listing->device = st.st_dev;
+  listing->listedAtMs = NowMs();
+  int dirFd = dirfd(dir);
+  while (struct dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat es {};
+    // Entries that cannot be looked at (a dangling link) are left out.
+    if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
+    HostEntry entry;
+    entry.hostName = e->d_name;
+    entry.directory = S_ISDIR(es.st_mode);
+    entry.regular = S_ISREG(es.st_mode);
+    entry.writable = IsWritable(es);
+    entry.size = entry.regular ? static_cast<uint32_t>(std::min<uint64_t>(
+                                     static_cast<uint64_t>(es.st_size), UINT32_MAX))
+                               : 0;
+    DosStamp(es.st_mtime, entry.dosTime, entry.dosDate);
+    listing->entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(listing->entries.begin(), listing->entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
+  std::vector<std::string> hostNames;
+  hostNames.reserve(listing->entries.size());
+  for (const auto& entry : listing->entries) hostNames.push_back(entry.hostName);
+  auto dosNames = AssignDosNames(hostNames);
+  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+    listing->entries[i].dosName = dosNames[i];
+    listing->byDosName.emplace(dosNames[i], i);
+    listing->byHostName.emplace(UpperSjis(SjisOrUnderscores(hostNames[i])), i);
+  }
+  if (listings_.size() >= kMaxListings) {
+    auto oldest = listings_.begin();
+    for (auto i = listings_.begin(); i != listings_.end(); ++i)
+      if (i->second->listedAtMs < oldest->second->listedAtMs) oldest = i;
+    listings_.erase(oldest);
+  }
+  auto* result = listing.get();
+  listings_[hostDir] = std::move(listing);
+  return result;
+}
+
+void DosServices::Invalidate(const std::string& hostDir) { listings_.erase(hostDir); }
+
+void DosServices::ForgetListings() { listings_.clear(); }
+
+int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
+                                  bool cwdRelative, std::string& hostDir) {
+  if (cwdRelative) {
+    hostDir = workingDir_;
+  } else {
+    if (int status = DriveRootStatus(drive)) return status;
+    hostDir = machine_.drives[drive]->hostRoot;
+  }
+  for (const auto& component : components) {
+    if (component == "..") {
+      // Never above the drive root (or the working directory for relative names).
+      std::string top = cwdRelative ? workingDir_ : machine_.drives[drive]->hostRoot;
+      if (hostDir != top) {
+        auto slash = hostDir.find_last_of('/');
+        hostDir = slash == 0 ? "/" : hostDir.substr(0, slash);
+      }
+      continue;
+    }
+    int error = 0;
+    const HostListing* listing = Listing(hostDir, error);
+    if (!listing) return kErrPathNotFound;
+    long index = listing->Find(component);
+    if (index < 0 || !listing->entries[index].directory) return kErrPathNotFound;
+    hostDir = JoinHost(hostDir, listing->entries[index].hostName);
+  }
+  return 0;
+}
+
+int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) {
+  ParsedPath parsed = ParseDosPath(path, machine_.defaultDrive);
+  std::vector<std::string> components;
+  bool cwdRelative = parsed.drive < 0;
+  if (!cwdRelative && !parsed.fromRoot) {
+    if (parsed.drive >= kDriveLetters) return kErrDeviceUnavailable;
+    components = SplitDir(machine_.currentDirs[parsed.drive]);
+  }
+  components.insert(components.end(), parsed.components.begin(), parsed.components.end());
+  out = Resolved{};
+  out.drive = parsed.drive;
+  if (parentOnly) {
+    if (!components.empty()) {
+      out.name = components.back();
+      components.pop_back();
+    }
+  }
+  if (int status = ResolveDirectory(parsed.drive, components, cwdRelative, out.hostDir))
+    return status;
+  if (out.name.empty()) {
+    out.hostPath = out.hostDir;
+    return 0;
+  }
+  int error = 0;
+  const HostListing* listing = Listing(out.hostDir, error);
+  if (!listing) return kErrPathNotFound;
+  out.index = listing->Find(out.name);
+  out.hostPath = JoinHost(out.hostDir, out.index >= 0 ? listing->entries[out.index].hostName
+                                                      : HostNameForDosName(UpperSjis(out.name)));
+  return 0;
+}
+
+int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
+  search_.reset();
+  Resolved where;
+  if (int status = Resolve(spec, true, where)) return status;
+  int error = 0;
+  const HostListing* listing = Listing(where.hostDir, error);
+  if (!listing) return error;
+  auto search = std::make_unique<Search>();
+  std::string pattern = UpperSjis(where.name.empty() ? "*.*" : where.name);
+  bool wildcard = HasWildcard(pattern);
+  std::string fcbPattern = FcbForm(pattern);
+  auto wanted = [&](const HostEntry& e) {
+    uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
+    return (attr & ~attributes & (kAttrDirectory | kAttrHidden | kAttrSystem)) == 0;
+  };
+  bool atRoot = where.drive >= 0 && where.hostDir == machine_.drives[where.drive]->hostRoot;
+  if (wildcard && !atRoot && FcbMatches(fcbPattern, ".          ") &&
+      (attributes & kAttrDirectory)) {
+    struct stat st {};
+    HostEntry dot;
+    dot.directory = true;
+    if (stat(where.hostDir.c_str(), &st) == 0) DosStamp(st.st_mtime, dot.dosTime, dot.dosDate);
+    dot.hostName = dot.dosName = ".";
+    search->matches.push_back(dot);
+    dot.hostName = dot.dosName = "..";
+    search->matches.push_back(dot);
+  }
+  if (wildcard) {
+    for (const auto& e : listing->entries)
+      if (wanted(e) && FcbMatches(fcbPattern, FcbForm(e.dosName))) search->matches.push_back(e);
+  } else if (where.index >= 0 && wanted(listing->entries[where.index])) {
+    search->matches.push_back(listing->entries[where.index]);
+  }
+  if (search->matches.empty()) return kDosNoMoreFiles;
+  search_ = std::move(search);
+  if (dta_) {
+    std::fill(dta_->begin(), dta_->begin() + 21, 0);
+    (*dta_)[0] = static_cast<uint8_t>(where.drive + 1);
+    std::copy(fcbPattern.begin(), fcbPattern.end(), dta_->begin() + 1);
+    (*dta_)[12] = static_cast<uint8_t>(attributes);
+  }
+  return FillSearchArea();
+}
+
+int DosServices::FindNext() {
+  if (!search_ || search_->next >= search_->matches.size()) return kDosNoMoreFiles;
+  return FillSearchArea();
+}
+
+int DosServices::FillSearchArea() {
+  const HostEntry& e = search_->matches[search_->next];
+  ++search_->next;
+  if (!dta_) return 0;
+  auto& a = *dta_;
+  a[13] = static_cast<uint8_t>(search_->next & 0xFF);
+  a[14] = static_cast<uint8_t>(search_->next >> 8);
+  uint8_t attr = e.directory ? kAttrDirectory : kAttrArchive;
+  if (!e.writable) attr |= kAttrReadOnly;
+  if (!e.hostName.empty() && e.hostName[0] == '.' && e.hostName != "." && e.hostName != "..")
+    attr |= kAttrHidden;
+  a[21] = attr;
+  a[22] = static_cast<uint8_t>(e.dosTime & 0xFF);
+  a[23] = static_cast<uint8_t>(e.dosTime >> 8);
+  a[24] = static_cast<uint8_t>(e.dosDate & 0xFF);
+  a[25] = static_cast<uint8_t>(e.dosDate >> 8);
+  for (int i = 0; i < 4; ++i) a[26 + i] = static_cast<uint8_t>((e.size >> (8 * i)) & 0xFF);
+  std::fill(a.begin() + 30, a.end(), 0);
+  std::size_t n = std::min<std::size_t>(e.dosName.size(), 12);
+  std::copy(e.dosName.begin(), e.dosName.begin() + static_cast<long>(n), a.begin() + 30);
+  return 0;
+}
+
+int DosServices::GetCurrentDirectory(int drive, std::string& dir) {
+  int index = drive == 0 ? machine_.defaultDrive : drive - 1;
+  if (index < 0 || index >= kDriveLetters || !machine_.drives[index]) return kErrDeviceUnavailable;
+  dir = machine_.currentDirs[index];
+  return 0;
+}
+
+int DosServices::SetCurrentDirectory(int driveIndex, std::string_view dir) {
+  if (driveIndex < 0 || driveIndex >= kDriveLetters || !machine_.drives[driveIndex])
+    return kErrDeviceUnavailable;
+  std::string path = std::string(1, static_cast<char>('A' + driveIndex)) + ":";
+  ParsedPath parsed = ParseDosPath(path + std::string(dir), machine_.defaultDrive);
+  std::vector<std::string> components;
+  if (!parsed.fromRoot) components = SplitDir(machine_.currentDirs[driveIndex]);
+  for (const auto& c : parsed.components) {
+    if (c == "..") {
+      if (!components.empty()) components.pop_back();
+    } else {
+      components.push_back(c);
+    }
+  }
+  // Store each component under its DOS name, whatever form the caller used.
+  std::string hostDir = machine_.drives[driveIndex]->hostRoot;
+  std::string normal;
+  if (int status = DriveRootStatus(driveIndex)) return status;
+  for (const auto& component : components) {
+    int error = 0;
+    const HostListing* listing = Listing(hostDir, error);
+    if (!listing) return kErrPathNotFound;
+    long index = listing->Find(component);
+    if (index < 0 || !listing->entries[index].directory) return kErrPathNotFound;
+    if (!normal.empty()) normal += '\\';
+    normal += listing->entries[index].dosName;
+    hostDir = JoinHost(hostDir, listing->entries[index].hostName);
+  }
+  machine_.currentDirs[driveIndex] = normal;
+  SaveMachine();
+  return 0;
+}
+
+int DosServices::SetDefaultDrive(int driveIndex) {
+  if (driveIndex < 0 || driveIndex >= kDriveLetters || !machine_.drives[driveIndex])
+    return kErrDeviceUnavailable;
+  machine_.defaultDrive = driveIndex;
+  SaveMachine();
+  return 0;
+}
+
+void DosServices::ClearCtrlBreak() {
+  if (!machine_.ctrlBreak) return;
+  machine_.ctrlBreak = false;
+  SaveMachine();
+}
+
+void DosServices::SaveMachine() {
+  if (machineDir_.empty()) return;
+  std::string message;
+  SaveMachineState(machineDir_, machine_, message);
+}
+
+std::array<uint8_t, 129> DosServices::DriveUnitTable() const {
+  std::array<uint8_t, 129> table;
+  table.fill(' ');
+  table[128] = 0;
+  int floppies = 0;
+  for (int d = 0; d < kDriveLetters; ++d) {
+    uint8_t unit = 0;
+    if (machine_.drives[d]) {
+      if (!machine_.drives[d]->removable) {
+        unit = kUnitHardDisk;
+      } else if (floppies < 4) {
+        unit = static_cast<uint8_t>(kUnitFloppy + floppies++);
+      } else if (floppies < 8) {
+        unit = static_cast<uint8_t>(0x70 + (floppies++ - 4));
+      } else {
+        unit = 0xA0;  // beyond the floppy units: reported not ready through searches only
+      }
+    }
+    table[27 + 2 * d] = unit;
+  }
+  return table;
+}
+
+std::array<uint8_t, 16> DosServices::WorkAreaUnitTable() const {
+  auto table = DriveUnitTable();
+  std::array<uint8_t, 16> area{};
+  for (int d = 0; d < 16; ++d) area[d] = table[27 + 2 * d];
+  return area;
+}
+
+uint16_t DosServices::DiskSense(uint8_t unit) {
+  auto table = DriveUnitTable();
+  for (int d = 0; d < kDriveLetters; ++d) {
+    if (machine_.drives[d] && table[27 + 2 * d] == unit)
+      return DriveRootStatus(d) == 0 ? 0x0000 : 0x6000;
+  }
+  return 0x6000;
+}
+
+int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes) {
+  bytes.clear();
+  Resolved where;
+  if (int status = Resolve(path, true, where)) return status;
+  if (where.name.empty()) return kErrBadFileName;
+  if (where.index < 0) return kErrFileNotFound;
+  int fd = open(where.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ErrnoToDos(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kErrPathAccess;
+  }
+  std::size_t want = std::min<std::size_t>(maxBytes, static_cast<std::size_t>(st.st_size));
+  // A file that grew since fstat is read only to the size it had; one that shrank, to its end.
+  bytes.resize(want);
+  std::size_t got = 0;
+  int status = 0;
+  while (got < want) {
+    ssize_t n = read(fd, bytes.data() + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = ErrnoToDos(errno);
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return status;
+}
+
+int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
+  Resolved where;
+  if (int status = Resolve(path, true, where)) return status;
+  if (where.name.empty() || where.name == "..") return kErrBadFileName;
+  std::string target = where.hostPath;
+  mode_t mode = 0666;
+  bool keepMode = false;
+  if (where.index >= 0) {
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return kErrPathAccess;
+      mode = st.st_mode & 07777;
+      keepMode = true;
+    }
+    // Replace what a link points at, not the link.
+    char real[PATH_MAX];
+    if (realpath(target.c_str(), real)) target = real;
+  } else if (!IsValidDosName(UpperSjis(where.name))) {
+    return kErrBadFileName;
+  }
+  std::string dir = target.substr(0, target.find_last_of('/') + 1);
+  static unsigned counter = 0;
+  std::string temp = dir + ".kotavine-" + std::to_string(getpid()) + "-" +
+                     std::to_string(++counter) + ".tmp";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return ErrnoToDos(errno, kErrPathNotFound);
+  int status = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() && status == 0) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = ErrnoToDos(errno);
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (status == 0 && keepMode && fchmod(fd, mode) != 0) status = ErrnoToDos(errno);
+  if (status == 0 && fsync(fd) != 0) status = ErrnoToDos(errno);
+  if (close(fd) != 0 && status == 0) status = ErrnoToDos(errno);
+  if (status == 0 && rename(temp.c_str(), target.c_str()) != 0) status = ErrnoToDos(errno);
+  if (status != 0) unlink(temp.c_str());
+  Invalidate(where.hostDir);
+  return status;
+}
+
+int DosServices::DeleteFile(std::string_view path) {
+  Resolved where;
+  if (int status = Resolve(path, true, where)) return status;
+  if (where.name.empty()) return kErrBadFileName;
+  if (where.index < 0) return kErrFileNotFound;
+  struct stat st {};
+  if (lstat(where.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrPathAccess;
+  int status = unlink(where.hostPath.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+  Invalidate(where.hostDir);
+  return status;
+}
+
+std::vector<std::string> DosServices::EnvironmentStrings() const {
+  std::vector<std::string> strings;
+  for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
+  return strings;
+}
+
+int DosServices::HostPath(std::string_view dosPath, std::string& hostPath) {
+  Resolved where;
+  if (int status = Resolve(dosPath, true, where)) return status;
+  hostPath = where.hostPath;
+  return 0;
+}
+
+bool DosServices::DosPathOfHost(std::string_view hostPath, std::string& dosPath) {
+  char real[PATH_MAX];
+  if (!realpath(std::string(hostPath).c_str(), real)) return false;
+  std::string path = real;
+  int best = -1;
+  std::size_t bestLength = 0;
+  for (int d = 0; d < kDriveLetters; ++d) {
+    if (!machine_.drives[d]) continue;
+    const std::string& root = machine_.drives[d]->hostRoot;
+    bool under = path == root || root == "/" ||
+                 (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                  path[root.size()] == '/');
+    if (under && (best < 0 || root.size() > bestLength)) {
+      best = d;
+      bestLength = root.size();
+    }
+  }
+  if (best < 0) return false;
+  std::string hostDir = machine_.drives[best]->hostRoot;
+  std::string rest = path.substr(std::min(path.size(), hostDir == "/" ? 1 : hostDir.size()));
+  dosPath = std::string(1, static_cast<char>('A' + best)) + ":\\";
+  std::size_t start = 0;
+  bool first = true;
+  while (start < rest.size()) {
+    if (rest[start] == '/') {
+      ++start;
+      continue;
+    }
+    std::size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name = rest.substr(start, end - start);
+    int error = 0;
+    const HostListing* listing = Listing(hostDir, error);
+    if (!listing) return false;
+    auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
+                              [&](const HostEntry& e) { return e.hostName == name; });
+    if (found == listing->entries.end()) return false;
+    if (!first) dosPath += '\\';
+    dosPath += found->dosName;
+    first = false;
+    hostDir = JoinHost(hostDir, name);
+    start = end;
+  }
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,142 @@
+// MS-DOS and PC-98 firmware services over host folders. Each drive letter shows one host folder;
+// host entries appear under upper-case 8.3 Shift JIS names (platform/dos_names.h); the drive
+// table, the current directory of every drive and the default drive belong to an emulated
+// machine that all of our programs share through a machine directory (QRX_MACHINE).
+//
+// Every call returns 0 or an error number of platform/dos_errors.h, the way the DOS calls set the
+// carry flag and an error code; the program decides what an error means.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+inline constexpr int kDriveLetters = 26;
+inline constexpr int kSearchAreaBytes = 43;
+using SearchArea = std::array<uint8_t, kSearchAreaBytes>;
+
+// DOS attribute bits.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+
+// Unit codes (DA/UA) of the drive table.
+inline constexpr uint8_t kUnitHardDisk = 0x80;  // + drive number
+inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
+
+struct DriveMapping {
+  std::string hostRoot;  // absolute host folder
+  bool removable = false;
+};
+
+// The state of the emulated machine that outlives every program.
+struct MachineState {
+  std::array<std::optional<DriveMapping>, kDriveLetters> drives;
+  // Directory below the root of each drive, components separated by backslashes, no leading or
+  // trailing backslash (MUSIC\RCP), empty for the root.
+  std::array<std::string, kDriveLetters> currentDirs;
+  int defaultDrive = 0;  // 0 = A
+  bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
+};
+
+// Reads and writes the machine file in a machine directory; false with a message on failure.
+// Writing replaces the file atomically.
+bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message);
+bool SaveMachineState(const std::string& machineDir, const MachineState& state,
+                      std::string& message);
+
+struct HostListing;  // platform/dos_names.h
+
+class DosServices {
+ public:
+  // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
+  // in which names without a drive and without a leading backslash are found.
+  DosServices(MachineState machine, std::string machineDir, std::string workingDir);
+  ~DosServices();
+  DosServices(const DosServices&) = delete;
+  DosServices& operator=(const DosServices&) = delete;
+
+  // The machine named by QRX_MACHINE, or without it the default machine: drive A: is "/", the
+  // default drive, with the process's working directory as its current directory. Null with a
+  // message when the machine directory cannot be read.
+  static std::unique_ptr<DosServices> FromEnvironment(std::string& message);
+
+  // INT 21h AH=1Ah: the search area of the following find calls.
+  void SetDiskTransferArea(SearchArea* area) { dta_ = area; }
+  // INT 21h AX=4E00h with CX = attributes, AX=4F00h. 0 and the area filled, or kDosNoMoreFiles,
+  // kErrPathNotFound, kErrDeviceUnavailable (no such drive), kErrNotReady.
+  int FindFirst(std::string_view spec, uint16_t attributes);
+  int FindNext();
+
+  // INT 21h AH=47h: drive 1 = A (0 = the default drive); the directory without leading
+  // backslash, components separated by backslashes.
+  int GetCurrentDirectory(int drive, std::string& dir);
+  // INT 21h AH=19h: 0 = A.
+  int GetDefaultDrive() const { return machine_.defaultDrive; }
+  // INT 21h AH=3Bh and AH=0Eh, for the command interpreter; saved in the machine directory.
+  int SetCurrentDirectory(int driveIndex, std::string_view dir);
+  int SetDefaultDrive(int driveIndex);
+
+  // INT DCh CL=12h: non-zero when the drive unit table call is available (it always is here).
+  uint16_t ExtendedFunctionAvailable() const { return 1; }
+  // INT DCh CL=13h: byte 27 + 2 x drive index is that drive's unit code, 0 for no drive.
+  std::array<uint8_t, 129> DriveUnitTable() const;
+  // The 16-byte unit table of the work area at 0060:006C, drives A..P.
+  std::array<uint8_t, 16> WorkAreaUnitTable() const;
+  // INT 1Bh AH=04h (sense): AX after the call; AH = 60h for a drive that is not ready.
+  uint16_t DiskSense(uint8_t unit);
+
+  // Whole-file operations: open, read or write, close. ReadFile reads at most maxBytes.
+  // WriteFile creates the file under its DOS name or replaces it through a temporary file, so a
+  // failure leaves the old file as it was.
+  int ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes = SIZE_MAX);
+  int WriteFile(std::string_view path, std::string_view bytes);
+  int DeleteFile(std::string_view path);
+
+  // NAME=value strings of the process environment, in their order.
+  std::vector<std::string> EnvironmentStrings() const;
+
+  // The host path of a DOS path: of the existing entry it names, or of the file that would be
+  // created under that name.
+  int HostPath(std::string_view dosPath, std::string& hostPath);
+  // The DOS path (A:\DIR\NAME) of an existing host path under one of the drives.
+  bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
+
+  const MachineState& machine() const { return machine_; }
+  // Ctrl+C typed during a play, recorded by the Launcher; cleared by the keyboard reset.
+  bool CtrlBreakPending() const { return machine_.ctrlBreak; }
+  void ClearCtrlBreak();
+  // Drop every remembered listing (tests that change folders behind the emulator's back).
+  void ForgetListings();
+
+ private:
+  struct Resolved;
+  struct Search;
+  int Resolve(std::string_view path, bool parentOnly, Resolved& out);
+  int ResolveDirectory(int drive, const std::vector<std::string>& components, bool cwdRelative,
+                       std::string& hostDir);
+  int DriveRootStatus(int drive) const;
+  const HostListing* Listing(const std::string& hostDir, int& error);
+  void Invalidate(const std::string& hostDir);
+  int FillSearchArea();
+  void SaveMachine();
+
+  MachineState machine_;
+  std::string machineDir_;
+  std::string workingDir_;
+  SearchArea* dta_ = nullptr;
+  std::unique_ptr<Search> search_;
+  std::map<std::string, std::unique_ptr<HostListing>> listings_;
+};
+
+}  // namespace kv

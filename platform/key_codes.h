@@ -1,0 +1,30 @@
+// Key code strings: one character for an ordinary key, NUL and a code for a special key.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+inline std::string SpecialKey(char code) { return std::string{'\0', code}; }
+
+inline const std::string kKeyUp = SpecialKey(72);
+inline const std::string kKeyDown = SpecialKey(80);
+inline const std::string kKeyLeft = SpecialKey(75);
+inline const std::string kKeyRight = SpecialKey(77);
+inline const std::string kKeyRollDown = SpecialKey(73);
+inline const std::string kKeyRollUp = SpecialKey(81);
+inline const std::string kKeyHomeClr = SpecialKey(71);
+inline const std::string kKeyHelp = SpecialKey(79);
+inline const std::string kKeyIns = SpecialKey(82);
+inline const std::string kKeyDel = SpecialKey(83);
+// f1 .. f10 are codes 59 .. 68.
+inline std::string FunctionKey(int n) { return SpecialKey(static_cast<char>(58 + n)); }
+
+inline const std::string kKeyReturn = "\r";
+inline const std::string kKeyEsc = "\x1b";
+inline const std::string kKeyTab = "\t";
+inline const std::string kKeyBs = "\b";
+inline const std::string kKeySpace = " ";
+
+}  // namespace kv

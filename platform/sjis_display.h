@@ -1,0 +1,28 @@
+// Shift JIS cells as a terminal shows them: every character of a row becomes one glyph of one or
+// two cells in UTF-8. Double-byte characters take two cells; bytes that do not decode show as a
+// visible replacement of the same width, so a row never shifts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+struct Glyph {
+  int column = 0;    // 0-based first cell
+  int cells = 1;     // 1 or 2
+  std::string utf8;  // fills exactly `cells` terminal cells
+};
+
+std::vector<Glyph> SjisRowGlyphs(std::string_view bytes);
+
+// Whole texts, for messages outside the screen grid and for tests.
+std::string SjisToUtf8(std::string_view sjis);
+// Shift JIS (CP932) form of a UTF-8 text; false when a character has none or the text is not
+// UTF-8.
+bool Utf8ToSjis(std::string_view utf8, std::string& sjis);
+// The exact UTF-8 form of CP932 text (no cell padding); false when it does not decode.
+bool SjisToUtf8Exact(std::string_view sjis, std::string& utf8);
+
+}  // namespace kv

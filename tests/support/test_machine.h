@@ -1,0 +1,60 @@
+// A private emulated machine for tests: a temporary folder tree, drives mapped to folders of it,
+// a working (configuration) directory, an in-memory screen and a key script.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "frame/shared_state.h"
+#include "platform/dos_services.h"
+#include "platform/graphics_memory.h"
+#include "platform/key_input.h"
+#include "platform/text_screen.h"
+
+namespace kv::test {
+
+class TestMachine {
+ public:
+  // Drive A: is the folder "A" of the tree, the default drive; the working directory is the
+  // folder "config".
+  TestMachine();
+  ~TestMachine();
+
+  // Maps a drive letter to a folder below the tree (created unless removable is asked for
+  // without it) before the machine is first used.
+  void MapDrive(char letter, const std::string& folder, bool removable = false);
+  void SetCurrentDir(char letter, const std::string& dosDir);
+  void SetDefaultDrive(char letter);
+
+  // Host paths below the tree.
+  std::filesystem::path Host(const std::string& relative) const { return root_ / relative; }
+  void WriteFile(const std::string& relative, const std::string& bytes);
+  std::string ReadFile(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDir(const std::string& relative);
+
+  // The platform and the shared state, created on first use from the drives mapped so far.
+  DosServices& Dos();
+  SharedState& State();
+  // Forgets the platform and state, so that the next use starts a fresh process.
+  void Restart();
+
+  GraphicsMemory graphics;
+  TextScreen screen{graphics};
+  ScriptedKeys keys;
+
+  // A screen row as UTF-8 text (trailing blanks removed).
+  std::string Row(int row) const { return screen.RowText(row); }
+
+ private:
+  std::filesystem::path root_;
+  MachineState machine_;
+  std::unique_ptr<DosServices> dos_;
+  std::unique_ptr<SharedState> state_;
+};
+
+// The Shift JIS form of a UTF-8 literal, for building fixtures.
+std::string Sjis(const std::string& utf8);
+
+}  // namespace kv::test
