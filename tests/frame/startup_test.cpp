@@ -1,0 +1,88 @@
+#include "frame/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "handoff/hand_off.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+using test::TestMachine;
+
+Platform PlatformOf(TestMachine& m) { return Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}; }
+
+int ConfigFileCount(TestMachine& m) {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m.Host("config")))
+    ++count;
+  return count;
+}
+
+struct TailCase {
+  const char* tail;
+  bool accepted;
+  const char* launchKind;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(CommandLineTest, FindsTheMarkerAndTheLauncherKind) {
+  TestMachine m;
+  auto& state = m.State();
+  EXPECT_EQ(CheckCommandLine(state, GetParam().tail), GetParam().accepted);
+  EXPECT_EQ(state.launchKind, GetParam().launchKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineTest,
+    ::testing::Values(TailCase{"/PKV98 /C", true, ".COM"}, TailCase{"/c /pkv98", true, ".COM"},
+                      TailCase{"/B /C /PKV98", true, ".COM"}, TailCase{"/C /B /PKV98", true, ".BAT"},
+                      TailCase{"   /PKV98EXTRA", true, ""}, TailCase{"/PKV98  /B", true, ".BAT"},
+                      TailCase{"-pKV98", true, ""}, TailCase{"/PKV9", false, ""},
+                      TailCase{"/P KV98", false, ""}, TailCase{"", false, ""},
+                      TailCase{"/C", false, ".COM"}));
+
+TEST(StartUp, RefusesAStartWithoutTheMarkerAndWritesNothing) {
+  TestMachine m;
+  m.WriteFile("config/QRX.CFG", "*EXEC\r\n.MID=1\r\n*EXEC_END\r\n");
+  int before = ConfigFileCount(m);
+  EXPECT_EQ(RunSelector(PlatformOf(m), "/C"), 1);
+  EXPECT_EQ(m.Row(1), " QRX.COM または QRX.BAT から起動してください");
+  EXPECT_EQ(m.screen.row(), 2);
+  EXPECT_EQ(ConfigFileCount(m), before);
+}
+
+TEST(StartUp, AMissingConfigurationShowsItsMessageAndEndsThroughTheExitBatch) {
+  TestMachine m;
+  m.WriteFile("config/CHILD.BAT", "old batch");
+  m.keys.Push(" ");
+  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C"), 0);
+  EXPECT_EQ(m.Row(1), "QRX.CFGが見つかりません。");
+  EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), ExitBatch());
+  EXPECT_EQ(ExitBatch(), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+TEST(StartUp, WithoutWritableWorkingDirectoryEndsWithoutABatch) {
+  TestMachine m;
+  std::filesystem::permissions(m.Host("config"), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+  bool privileged = static_cast<bool>(std::ofstream(m.Host("config/probe")));
+  if (privileged) GTEST_SKIP() << "this user may write anywhere";
+  m.keys.Push(" ");
+  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C"), 2);
+}
+
+TEST(StartUp, KeepGraphicsLooksForTheVariableNameBeforeTheEqualsSign) {
+  TestMachine m;
+  auto& state = m.State();
+  // The test process environment has no QBGRPNEC unless someone set it.
+  bool set = std::getenv("QBGRPNEC") != nullptr;
+  EXPECT_EQ(KeepGraphics(state), set);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,270 @@
+#include "platform/dos_services.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos_errors.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Sjis;
+using test::TestMachine;
+
+std::string NameIn(const SearchArea& area) {
+  std::string name;
+  for (int i = 30; i < kSearchAreaBytes && area[i]; ++i) name.push_back(static_cast<char>(area[i]));
+  return name;
+}
+
+std::vector<std::string> ListNames(DosServices& dos, const std::string& spec) {
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  std::vector<std::string> names;
+  for (int rc = dos.FindFirst(spec, 0xFF); rc == 0; rc = dos.FindNext())
+    names.push_back(NameIn(area));
+  return names;
+}
+
+TEST(DosServicesSearch, FillsTheSearchAreaOfAKnownFile) {
+  TestMachine m;
+  m.WriteFile("A/MUSIC/song.mid", std::string(70000, 'x'));
+  // 2001-02-03 04:05:06 local time: the DOS words pack it from the high bits down.
+  std::tm when{};
+  when.tm_year = 101;
+  when.tm_mon = 1;
+  when.tm_mday = 3;
+  when.tm_hour = 4;
+  when.tm_min = 5;
+  when.tm_sec = 6;
+  when.tm_isdst = -1;
+  auto stamp = std::chrono::system_clock::from_time_t(std::mktime(&when));
+  auto fileStamp = fs::file_time_type::clock::now() +
+                   std::chrono::duration_cast<fs::file_time_type::duration>(
+                       stamp - std::chrono::system_clock::now());
+  fs::last_write_time(m.Host("A/MUSIC/song.mid"), fileStamp);
+
+  SearchArea area;
+  area.fill(0xEE);
+  auto& dos = m.Dos();
+  dos.SetDiskTransferArea(&area);
+  ASSERT_EQ(dos.FindFirst("A:\\MUSIC\\SONG.MID", 0xFF), 0);
+  EXPECT_EQ(area[21], kAttrArchive);
+  uint16_t time = area[22] | (area[23] << 8);
+  uint16_t date = area[24] | (area[25] << 8);
+  EXPECT_EQ(time, (4 << 11) | (5 << 5) | 3);
+  EXPECT_EQ(date, (21 << 9) | (2 << 5) | 3);
+  uint32_t size = area[26] | (area[27] << 8) | (area[28] << 16) | (area[29] << 24);
+  EXPECT_EQ(size, 70000u);
+  EXPECT_EQ(NameIn(area), "SONG.MID");
+  for (int i = 30 + 8; i < kSearchAreaBytes; ++i) EXPECT_EQ(area[i], 0) << "byte " << i;
+  EXPECT_EQ(dos.FindNext(), kDosNoMoreFiles);
+}
+
+TEST(DosServicesSearch, ListsInHostByteOrderWithDotEntriesBelowTheRootOnly) {
+  TestMachine m;
+  m.WriteFile("A/b.mid", "1");
+  m.WriteFile("A/A.MID", "1");
+  m.WriteFile("A/.secret", "1");
+  m.MakeDir("A/SUB");
+  m.WriteFile("A/SUB/x.rcp", "1");
+  auto& dos = m.Dos();
+  EXPECT_EQ(ListNames(dos, "A:\\*.*"),
+            (std::vector<std::string>{"SECRET~1", "A.MID", "SUB", "B.MID"}));
+  EXPECT_EQ(ListNames(dos, "A:\\SUB\\*.*"), (std::vector<std::string>{".", "..", "X.RCP"}));
+  EXPECT_EQ(ListNames(dos, "A:\\*.MID"), (std::vector<std::string>{"A.MID", "B.MID"}));
+  EXPECT_EQ(ListNames(dos, "A:\\?.RCP"), (std::vector<std::string>{}));
+}
+
+TEST(DosServicesSearch, ReportsAttributesOfDirectoriesHiddenAndReadOnlyEntries) {
+  TestMachine m;
+  m.MakeDir("A/DIR");
+  m.WriteFile("A/.dot", "1");
+  m.WriteFile("A/ro.mid", "1");
+  fs::permissions(m.Host("A/ro.mid"), fs::perms::owner_read);
+  auto& dos = m.Dos();
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  ASSERT_EQ(dos.FindFirst("A:\\DIR", 0xFF), 0);
+  EXPECT_EQ(area[21], kAttrDirectory);
+  uint32_t size = area[26] | (area[27] << 8) | (area[28] << 16) | (area[29] << 24);
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(dos.FindFirst("A:\\DOT~1", 0xFF), 0);
+  EXPECT_EQ(area[21], kAttrArchive | kAttrHidden);
+  ASSERT_EQ(dos.FindFirst("A:\\RO.MID", 0xFF), 0);
+  // A user who may write anything (root) sees no read-only bit.
+  bool privileged = static_cast<bool>(std::ofstream(m.Host("A/ro.mid"), std::ios::app));
+  EXPECT_EQ(area[21], privileged ? kAttrArchive : kAttrArchive | kAttrReadOnly);
+}
+
+TEST(DosServicesSearch, KeepsAliasesWhenTheDirectoryIsListedAgain) {
+  TestMachine m;
+  m.WriteFile("A/a long name.mid", "1");
+  m.WriteFile("A/another long name.mid", "1");
+  auto before = ListNames(m.Dos(), "A:\\*.*");
+  m.Restart();
+  auto after = ListNames(m.Dos(), "A:\\*.*");
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(before, (std::vector<std::string>{"ALONGN~1.MID", "ANOTHE~1.MID"}));
+}
+
+TEST(DosServicesSearch, FailsWithoutErrorForMissingPathsAndDrives) {
+  TestMachine m;
+  auto& dos = m.Dos();
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  EXPECT_EQ(dos.FindFirst("A:\\NOPE.MID", 0xFF), kDosNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("A:\\NODIR\\*.*", 0xFF), kErrPathNotFound);
+  EXPECT_EQ(dos.FindFirst("Q:\\*.*", 0xFF), kErrDeviceUnavailable);
+}
+
+TEST(DosServicesDrives, ReportsUnitsAndReadinessOfFixedAndRemovableDrives) {
+  TestMachine m;
+  m.MapDrive('B', "floppy", true);  // folder missing: no disk
+  m.MapDrive('D', "disk2");
+  auto& dos = m.Dos();
+  auto table = dos.DriveUnitTable();
+  EXPECT_EQ(table[27], kUnitHardDisk);
+  EXPECT_EQ(table[29], kUnitFloppy);
+  EXPECT_EQ(table[31], 0);  // C: has no drive
+  EXPECT_EQ(table[33], kUnitHardDisk);
+  EXPECT_EQ(dos.DiskSense(kUnitFloppy) >> 8, 0x60);
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  EXPECT_EQ(dos.FindFirst("B:\\*.*", 0xFF), kErrNotReady);
+
+  m.MakeDir("floppy");  // an empty folder is a drive without a disk too
+  EXPECT_EQ(dos.DiskSense(kUnitFloppy) >> 8, 0x60);
+  m.WriteFile("floppy/song.mid", "1");
+  EXPECT_EQ(dos.DiskSense(kUnitFloppy), 0);
+  EXPECT_EQ(dos.FindFirst("B:\\*.*", 0xFF), 0);
+}
+
+TEST(DosServicesDrives, AFixedDriveWhoseFolderVanishedIsNotReady) {
+  TestMachine m;
+  m.MapDrive('D', "disk2");
+  auto& dos = m.Dos();
+  fs::remove_all(m.Host("disk2"));
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  EXPECT_EQ(dos.FindFirst("D:\\*.*", 0xFF), kErrNotReady);
+  std::string bytes;
+  EXPECT_EQ(dos.ReadFile("D:\\X.MID", bytes), kErrNotReady);
+}
+
+TEST(DosServicesFiles, ReadsWritesAndDeletesUnderDosNames) {
+  TestMachine m;
+  m.WriteFile("A/MUSIC/my song.mid", "hello");
+  auto& dos = m.Dos();
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("A:\\MUSIC\\MYSONG~1.MID", bytes), 0);
+  EXPECT_EQ(bytes, "hello");
+  // The blanks that pad a name field do not count, and case does not matter.
+  ASSERT_EQ(dos.ReadFile("a:\\music\\MYSONG~1    .MID", bytes, 3), 0);
+  EXPECT_EQ(bytes, "hel");
+  // A lookup by the host name itself, ignoring case.
+  ASSERT_EQ(dos.ReadFile("A:\\MUSIC\\MY SONG.MID", bytes), 0);
+
+  ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\QRXDIR.DAT", "cache"), 0);
+  EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), "cache");
+  ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\QRXDIR.DAT", "again"), 0);
+  EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), "again");
+  // Replacing an existing file keeps its host name.
+  ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\MYSONG~1.MID", "new"), 0);
+  EXPECT_EQ(m.ReadFile("A/MUSIC/my song.mid"), "new");
+
+  ASSERT_EQ(dos.DeleteFile("A:\\MUSIC\\QRXDIR.DAT"), 0);
+  EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+  for (const auto& entry : fs::directory_iterator(m.Host("A/MUSIC")))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+TEST(DosServicesFiles, MapsHostFailuresToErrorNumbers) {
+  TestMachine m;
+  m.MakeDir("A/DIR");
+  auto& dos = m.Dos();
+  std::string bytes;
+  EXPECT_EQ(dos.ReadFile("A:\\MISSING.MID", bytes), kErrFileNotFound);
+  EXPECT_EQ(dos.ReadFile("A:\\NODIR\\X.MID", bytes), kErrPathNotFound);
+  EXPECT_EQ(dos.ReadFile("A:\\DIR", bytes), kErrPathAccess);
+  EXPECT_EQ(dos.DeleteFile("A:\\MISSING.MID"), kErrFileNotFound);
+  EXPECT_EQ(dos.WriteFile("A:\\NODIR\\X.DAT", "x"), kErrPathNotFound);
+  EXPECT_EQ(dos.WriteFile("A:\\not valid name.dat", "x"), kErrBadFileName);
+  EXPECT_EQ(dos.WriteFile("A:\\DIR", "x"), kErrPathAccess);
+}
+
+TEST(DosServicesFiles, FindsNamesWithoutADriveInTheWorkingDirectory) {
+  TestMachine m;
+  m.WriteFile("config/qrx.cfg", "cfg");
+  auto& dos = m.Dos();
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("QRX.CFG", bytes), 0);
+  EXPECT_EQ(bytes, "cfg");
+  ASSERT_EQ(dos.WriteFile("CHILD.BAT", "@ECHO OFF\r\n"), 0);
+  EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "@ECHO OFF\r\n");
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  EXPECT_EQ(dos.FindFirst("QRX.CFG", 0xFF), 0);
+  EXPECT_EQ(NameIn(area), "QRX.CFG");
+}
+
+TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
+  TestMachine m;
+  m.MakeDir("A/MUSIC/Long Folder Name");
+  m.MapDrive('B', "bee");
+  m.SetCurrentDir('A', "MUSIC");
+  auto& dos = m.Dos();
+  std::string dir;
+  ASSERT_EQ(dos.GetCurrentDirectory(1, dir), 0);
+  EXPECT_EQ(dir, "MUSIC");
+  ASSERT_EQ(dos.GetCurrentDirectory(2, dir), 0);
+  EXPECT_EQ(dir, "");
+  EXPECT_EQ(dos.GetCurrentDirectory(3, dir), kErrDeviceUnavailable);
+  // A name relative to a drive's current directory.
+  ASSERT_EQ(dos.SetCurrentDirectory(0, "long folder name"), 0);
+  ASSERT_EQ(dos.GetCurrentDirectory(1, dir), 0);
+  EXPECT_EQ(dir, "MUSIC\\LONGFO~1");
+  EXPECT_EQ(dos.SetCurrentDirectory(0, "\\NOWHERE"), kErrPathNotFound);
+
+  std::string dosPath;
+  ASSERT_TRUE(dos.DosPathOfHost(m.Host("A/MUSIC/Long Folder Name").string(), dosPath));
+  EXPECT_EQ(dosPath, "A:\\MUSIC\\LONGFO~1");
+  ASSERT_TRUE(dos.DosPathOfHost(m.Host("bee").string(), dosPath));
+  EXPECT_EQ(dosPath, "B:\\");
+  std::string host;
+  ASSERT_EQ(dos.HostPath("A:\\MUSIC\\LONGFO~1\\NEW.DAT", host), 0);
+  EXPECT_EQ(fs::path(host), m.Host("A/MUSIC/Long Folder Name/NEW.DAT"));
+}
+
+TEST(MachineStateFile, SavesAndLoadsEveryField) {
+  TestMachine m;
+  MachineState state;
+  state.drives[0] = DriveMapping{"/", false};
+  state.drives[1] = DriveMapping{"/media/with space", true};
+  state.currentDirs[0] = Sjis("HOME\\ソング");
+  state.defaultDrive = 1;
+  state.ctrlBreak = true;
+  std::string message;
+  ASSERT_TRUE(SaveMachineState(m.Host("config").string(), state, message)) << message;
+  MachineState loaded;
+  ASSERT_TRUE(LoadMachineState(m.Host("config").string(), loaded, message)) << message;
+  EXPECT_EQ(loaded.drives[1]->hostRoot, "/media/with space");
+  EXPECT_TRUE(loaded.drives[1]->removable);
+  EXPECT_FALSE(loaded.drives[2].has_value());
+  EXPECT_EQ(loaded.currentDirs[0], state.currentDirs[0]);
+  EXPECT_EQ(loaded.defaultDrive, 1);
+  EXPECT_TRUE(loaded.ctrlBreak);
+
+  m.WriteFile("config/MACHINE", "something else\n");
+  EXPECT_FALSE(LoadMachineState(m.Host("config").string(), loaded, message));
+  EXPECT_FALSE(message.empty());
+}
+
+}  // namespace
+}  // namespace kv
