@@ -43,7 +43,9 @@ int DriveUnit(SharedState& state, char letter) {
   return 0;
 }
 
-bool IsFloppyUnit(int unit) { return (unit >= 0x70 && unit <= 0x73) || (unit >= 0x90 && unit <= 0x93); }
+bool IsFloppyUnit(int unit) {
+  return (unit >= 0x70 && unit <= 0x73) || (unit >= 0x90 && unit <= 0x93);
+}
 
 int FloppySense(SharedState& state, int unit) {
   auto ax = static_cast<int16_t>(state.dos.DiskSense(static_cast<uint8_t>(unit)));

@@ -31,8 +31,8 @@ std::string LineReader::ReadLine(SharedState& state) {
 
 long LineReader::ReadNumber(SharedState& state) {
   double value = std::round(BasicVal(ReadLine(state)));
-  return static_cast<long>(std::clamp(value, static_cast<double>(INT_MIN),
-                                      static_cast<double>(INT_MAX)));
+  return static_cast<long>(
+      std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 }  // namespace kv

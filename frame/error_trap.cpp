@@ -25,7 +25,9 @@ void RaiseError(SharedState& state, int number) {
 namespace {
 
 // A number as the error screen prints it: a blank or minus sign, the digits, a blank.
-std::string PrintedNumber(long long n) { return NumberText(n) + " "; }
+std::string PrintedNumber(long long n) {
+  return NumberText(n) + " ";
+}
 
 }  // namespace
 

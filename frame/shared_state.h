@@ -46,7 +46,7 @@ inline constexpr int kTitleWidth = 64;
 inline constexpr int kCodeWidth = 6;
 inline constexpr int kPlayerNameWidth = 5;
 inline constexpr int kLabelWidth = 64;
-inline constexpr int kStatusWidth = 35;   // the StatusArea, row 1 columns 45..79
+inline constexpr int kStatusWidth = 35;  // the StatusArea, row 1 columns 45..79
 inline constexpr int kStatusColumn = 45;
 inline constexpr int kJukeboxShownWidth = 42;
 
@@ -179,6 +179,8 @@ struct SharedState {
 };
 
 // The value of a QRXOPT letter, '\0' when the configuration sets none.
-inline char QrxOpt(const SharedState& state, char letter) { return state.qrxOpt[letter - 'A']; }
+inline char QrxOpt(const SharedState& state, char letter) {
+  return state.qrxOpt[letter - 'A'];
+}
 
 }  // namespace kv

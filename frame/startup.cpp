@@ -2,10 +2,15 @@
 
 #include <memory>
 
+#include "catalogue/dir_cache.h"
+#include "catalogue/navigation.h"
 #include "config/configuration.h"
 #include "frame/error_trap.h"
+#include "frame/main_loop.h"
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
+#include "handoff/resume_state.h"
+#include "screen/list_view.h"
 
 namespace kv {
 
@@ -63,6 +68,13 @@ void StartUp(SharedState& state, std::string_view commandTail) {
     throw ProgramEnd{1};
   }
   ReadConfiguration(state);
+  ScanEnvironment(state);
+  DrawFrame(state);
+  ReadResumeHeader(state);
+  state.pathDepth = SplitPath(state, state.currentDir);
+  state.currentDir = JoinPath(state, state.pathDepth);
+  LoadListing(state);
+  state.keys.ResetKeyboard();
 }
 
 }  // namespace
@@ -75,9 +87,7 @@ int RunSelector(Platform platform, std::string_view commandTail) {
   try {
     try {
       StartUp(*state, commandTail);
-      // Until the list view exists the selector waits for one key and quits.
-      WaitKey(*state);
-      Quit(*state);
+      MainLoop(*state);
     } catch (const FatalError& error) {
       ErrorTrap(*state, error);
     }

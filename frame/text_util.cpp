@@ -10,7 +10,9 @@ std::string Fixed(std::string_view text, std::size_t width) {
   return out;
 }
 
-std::string Blanks(std::size_t count) { return std::string(count, ' '); }
+std::string Blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
 
 std::string TrimRight(std::string_view text) {
   std::size_t end = text.size();
@@ -22,6 +24,22 @@ std::string TrimBlanks(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size() && text[begin] == ' ') ++begin;
   return TrimRight(text.substr(begin));
+}
+
+std::string CutSjis(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = IsSjisLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + n > maxBytes) break;
+    i += n;
+    end = i;
+  }
+  return std::string(text.substr(0, end));
+}
+
+std::string PadLeft(std::string_view text, std::size_t width) {
+  if (text.size() >= width) return std::string(text);
+  return std::string(width - text.size(), ' ') + std::string(text);
 }
 
 std::string Mid(std::string_view text, std::size_t column, std::size_t count) {
@@ -65,7 +83,9 @@ bool EndsWithSjis(std::string_view text, char c) {
   return last == text.size() - 1 && last != std::string_view::npos && text[last] == c;
 }
 
-int DigitValue(char c) { return (c >= '0' && c <= '9') ? c - '0' : 0; }
+int DigitValue(char c) {
+  return (c >= '0' && c <= '9') ? c - '0' : 0;
+}
 
 double BasicVal(std::string_view text) {
   std::size_t i = 0;

@@ -9,8 +9,12 @@
 
 namespace kv {
 
-inline bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool IsSjisTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+inline bool IsSjisLead(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+inline bool IsSjisTrail(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // The text cut or blank-padded on the right to exactly width bytes.
 std::string Fixed(std::string_view text, std::size_t width);
@@ -20,8 +24,14 @@ std::string Blanks(std::size_t count);
 std::string TrimRight(std::string_view text);
 std::string TrimBlanks(std::string_view text);
 
+// At most maxBytes bytes of the text, one fewer when the cut would split a double-byte character.
+std::string CutSjis(std::string_view text, std::size_t maxBytes);
+// The text padded on the left with blanks to width bytes (longer texts stay whole).
+std::string PadLeft(std::string_view text, std::size_t width);
+
 // 1-based substring: from column `column`, at most `count` bytes; empty past the end.
-std::string Mid(std::string_view text, std::size_t column, std::size_t count = std::string_view::npos);
+std::string Mid(std::string_view text, std::size_t column,
+                std::size_t count = std::string_view::npos);
 std::string Right(std::string_view text, std::size_t count);
 
 // ASCII letters made upper case; the second byte of a double-byte character is never touched.

@@ -5,7 +5,9 @@
 
 namespace kv {
 
-std::string ExitBatch() { return "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT"; }
+std::string ExitBatch() {
+  return "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT";
+}
 
 void HandOff(SharedState& state, std::string_view name, std::string_view playerCommand,
              int& playerNo, HandOffMode mode) {

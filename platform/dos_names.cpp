@@ -17,7 +17,9 @@ bool IsForbidden(unsigned char b) {
          std::string_view::npos;
 }
 
-bool IsBadSingle(unsigned char b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+bool IsBadSingle(unsigned char b) {
+  return b == 0x80 || b == 0xA0 || b >= 0xFD;
+}
 
 // Length in bytes of the character at i (2 for a complete double-byte character), 0 when the
 // byte cannot start a character of a name.
@@ -55,8 +57,11 @@ std::string SjisOrUnderscores(std::string_view host) {
   std::string out;
   for (std::size_t i = 0; i < host.size();) {
     auto b = static_cast<unsigned char>(host[i]);
-    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                                 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t n = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 0;
     bool complete = n > 0 && i + n <= host.size();
     for (std::size_t k = 1; complete && k < n; ++k)
       complete = (static_cast<unsigned char>(host[i + k]) & 0xC0) == 0x80;
@@ -181,8 +186,7 @@ std::string HostNameForDosName(std::string_view dosName) {
 long HostListing::Find(std::string_view name) const {
   std::string key = UpperSjis(name);
   if (auto it = byDosName.find(key); it != byDosName.end()) return static_cast<long>(it->second);
-  if (auto it = byHostName.find(key); it != byHostName.end())
-    return static_cast<long>(it->second);
+  if (auto it = byHostName.find(key); it != byHostName.end()) return static_cast<long>(it->second);
   return -1;
 }
 

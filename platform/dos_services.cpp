@@ -39,7 +39,9 @@ int64_t NowMs() {
       .count();
 }
 
-int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+int64_t Ns(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
   switch (e) {
@@ -113,8 +115,8 @@ std::string NormaliseComponent(std::string_view component) {
 }
 
 struct ParsedPath {
-  int drive = -1;          // -1: relative to the working directory
-  bool fromRoot = false;   // the components start at the drive root
+  int drive = -1;         // -1: relative to the working directory
+  bool fromRoot = false;  // the components start at the drive root
   std::vector<std::string> components;
 };
 
@@ -142,7 +144,9 @@ ParsedPath ParseDosPath(std::string_view path, int defaultDrive) {
   return parsed;
 }
 
-std::vector<std::string> SplitDir(std::string_view dir) { return ParseDosPath(dir, 0).components; }
+std::vector<std::string> SplitDir(std::string_view dir) {
+  return ParseDosPath(dir, 0).components;
+}
 
 // The 11-byte FCB form of a name or pattern: base in 8, extension in 3, "*" filling with "?".
 std::string FcbForm(std::string_view name) {
@@ -171,7 +175,9 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
 
 bool ParseDrive(const std::string& word, int& drive) {
   if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
@@ -388,9 +394,13 @@ const HostListing* DosServices::Listing(const std::string& hostDir, int& error) 
   return result;
 }
 
-void DosServices::Invalidate(const std::string& hostDir) { listings_.erase(hostDir); }
+void DosServices::Invalidate(const std::string& hostDir) {
+  listings_.erase(hostDir);
+}
 
-void DosServices::ForgetListings() { listings_.clear(); }
+void DosServices::ForgetListings() {
+  listings_.clear();
+}
 
 int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
                                   bool cwdRelative, std::string& hostDir) {
@@ -678,8 +688,8 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   }
   std::string dir = target.substr(0, target.find_last_of('/') + 1);
   static unsigned counter = 0;
-  std::string temp = dir + ".kotavine-" + std::to_string(getpid()) + "-" +
-                     std::to_string(++counter) + ".tmp";
+  std::string temp =
+      dir + ".kotavine-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return ErrnoToDos(errno, kErrPathNotFound);
   int status = 0;

@@ -45,7 +45,7 @@ struct MachineState {
   // Directory below the root of each drive, components separated by backslashes, no leading or
   // trailing backslash (MUSIC\RCP), empty for the root.
   std::array<std::string, kDriveLetters> currentDirs;
-  int defaultDrive = 0;  // 0 = A
+  int defaultDrive = 0;    // 0 = A
   bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
 };
 

@@ -6,7 +6,9 @@
 
 namespace kv {
 
-inline std::string SpecialKey(char code) { return std::string{'\0', code}; }
+inline std::string SpecialKey(char code) {
+  return std::string{'\0', code};
+}
 
 inline const std::string kKeyUp = SpecialKey(72);
 inline const std::string kKeyDown = SpecialKey(80);
@@ -19,7 +21,9 @@ inline const std::string kKeyHelp = SpecialKey(79);
 inline const std::string kKeyIns = SpecialKey(82);
 inline const std::string kKeyDel = SpecialKey(83);
 // f1 .. f10 are codes 59 .. 68.
-inline std::string FunctionKey(int n) { return SpecialKey(static_cast<char>(58 + n)); }
+inline std::string FunctionKey(int n) {
+  return SpecialKey(static_cast<char>(58 + n));
+}
 
 inline const std::string kKeyReturn = "\r";
 inline const std::string kKeyEsc = "\x1b";

@@ -18,8 +18,8 @@ inline constexpr int kScreenColumns = 80;
 
 struct TextCell {
   uint8_t code = ' ';
-  uint8_t colour = 7;   // 0..7, 8..15 reverse video
-  bool shown = true;    // false: the hidden attribute, nothing shows in the cell
+  uint8_t colour = 7;  // 0..7, 8..15 reverse video
+  bool shown = true;   // false: the hidden attribute, nothing shows in the cell
 };
 
 class TextScreen {

@@ -6,6 +6,8 @@ kept here in readable form and emitted as escaped byte strings with the readable
 comment beside each. Run it again after changing a text:  python3 tools/make_texts.py
 """
 import pathlib
+import shutil
+import subprocess
 
 TEXTS = [
     # start-up and error screen
@@ -162,6 +164,8 @@ def main():
     lines.append("}  // namespace kv")
     path = pathlib.Path(__file__).resolve().parent.parent / "frame" / "texts.h"
     path.write_text("\n".join(lines) + "\n", encoding="utf-8")
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", str(path)], check=True)
 
 
 if __name__ == "__main__":

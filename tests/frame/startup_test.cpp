@@ -13,7 +13,9 @@ namespace {
 
 using test::TestMachine;
 
-Platform PlatformOf(TestMachine& m) { return Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}; }
+Platform PlatformOf(TestMachine& m) {
+  return Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics};
+}
 
 int ConfigFileCount(TestMachine& m) {
   int count = 0;
@@ -40,11 +42,11 @@ TEST_P(CommandLineTest, FindsTheMarkerAndTheLauncherKind) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
     ::testing::Values(TailCase{"/PKV98 /C", true, ".COM"}, TailCase{"/c /pkv98", true, ".COM"},
-                      TailCase{"/B /C /PKV98", true, ".COM"}, TailCase{"/C /B /PKV98", true, ".BAT"},
-                      TailCase{"   /PKV98EXTRA", true, ""}, TailCase{"/PKV98  /B", true, ".BAT"},
-                      TailCase{"-pKV98", true, ""}, TailCase{"/PKV9", false, ""},
-                      TailCase{"/P KV98", false, ""}, TailCase{"", false, ""},
-                      TailCase{"/C", false, ".COM"}));
+                      TailCase{"/B /C /PKV98", true, ".COM"},
+                      TailCase{"/C /B /PKV98", true, ".BAT"}, TailCase{"   /PKV98EXTRA", true, ""},
+                      TailCase{"/PKV98  /B", true, ".BAT"}, TailCase{"-pKV98", true, ""},
+                      TailCase{"/PKV9", false, ""}, TailCase{"/P KV98", false, ""},
+                      TailCase{"", false, ""}, TailCase{"/C", false, ".COM"}));
 
 TEST(StartUp, RefusesAStartWithoutTheMarkerAndWritesNothing) {
   TestMachine m;
@@ -68,8 +70,8 @@ TEST(StartUp, AMissingConfigurationShowsItsMessageAndEndsThroughTheExitBatch) {
 
 TEST(StartUp, WithoutWritableWorkingDirectoryEndsWithoutABatch) {
   TestMachine m;
-  std::filesystem::permissions(m.Host("config"), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      m.Host("config"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   bool privileged = static_cast<bool>(std::ofstream(m.Host("config/probe")));
   if (privileged) GTEST_SKIP() << "this user may write anywhere";
   m.keys.Push(" ");

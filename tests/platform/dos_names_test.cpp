@@ -32,10 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{{"song.mid", "README", "PIC.PI", "a1-b_c.rcp"},
                  {"SONG.MID", "README", "PIC.PI", "A1-B_C.RCP"}},
         // Too long, several dots, a leading dot, blanks, a forbidden character, a long extension.
-        NameCase{{"longfilename.mid", "archive.tar.gz", ".hidden", "my song.mid", "a+b.mid",
-                  "data.json"},
-                 {"LONGFI~1.MID", "ARCHIV~1.GZ", "HIDDEN~1", "MYSONG~1.MID", "A_B~1.MID",
-                  "DATA~1.JSO"}},
+        NameCase{
+            {"longfilename.mid", "archive.tar.gz", ".hidden", "my song.mid", "a+b.mid",
+             "data.json"},
+            {"LONGFI~1.MID", "ARCHIV~1.GZ", "HIDDEN~1", "MYSONG~1.MID", "A_B~1.MID", "DATA~1.JSO"}},
         // A collision: the first in byte order keeps the name, the other gets an alias.
         NameCase{{"song.mid", "SONG.MID"}, {"SONG~1.MID", "SONG.MID"}},
         // Aliases count up past names already taken, including real names that look like them.
@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{{"bad\xff\xfe.mid"}, {"BAD__~1.MID"}}));
 
 TEST(AssignDosNames, DoesNotDependOnListingOrder) {
-  std::vector<std::string> names = {"zeta long name.mid", "alpha long name.mid", "Song.mid",
-                                    "song.MID", "x.y.z", "ソング.mid"};
+  std::vector<std::string> names = {
+      "zeta long name.mid", "alpha long name.mid", "Song.mid", "song.MID", "x.y.z", "ソング.mid"};
   auto first = AssignDosNames(names);
   std::vector<std::string> reversed(names.rbegin(), names.rend());
   auto second = AssignDosNames(reversed);

@@ -45,9 +45,9 @@ TEST(DosServicesSearch, FillsTheSearchAreaOfAKnownFile) {
   when.tm_sec = 6;
   when.tm_isdst = -1;
   auto stamp = std::chrono::system_clock::from_time_t(std::mktime(&when));
-  auto fileStamp = fs::file_time_type::clock::now() +
-                   std::chrono::duration_cast<fs::file_time_type::duration>(
-                       stamp - std::chrono::system_clock::now());
+  auto fileStamp =
+      fs::file_time_type::clock::now() + std::chrono::duration_cast<fs::file_time_type::duration>(
+                                             stamp - std::chrono::system_clock::now());
   fs::last_write_time(m.Host("A/MUSIC/song.mid"), fileStamp);
 
   SearchArea area;

@@ -39,13 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Half-width katakana take one cell.
         GlyphCase{"\xb1\xdd", {{1, "ｱ"}, {1, "ﾝ"}}},
         // A lead byte followed by a byte that cannot be a trail byte, and one at the row's end.
-        GlyphCase{"\x82\x20" "\x82", {{1, "\xEF\xBF\xBD"}, {1, " "}, {1, "\xEF\xBF\xBD"}}},
+        GlyphCase{"\x82\x20"
+                  "\x82",
+                  {{1, "\xEF\xBF\xBD"}, {1, " "}, {1, "\xEF\xBF\xBD"}}},
         // A double-byte code that has no character shows as a two-cell replacement.
         GlyphCase{"\x85\x40", {{2, "〓"}}},
         // Box pieces of JIS row 8 are narrow on terminals: drawn twice to fill both cells.
         GlyphCase{"\x84\x9f", {{2, "──"}}},
         // Bytes that are no character at all.
-        GlyphCase{"\x80\xa0\xfd", {{1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}}}));
+        GlyphCase{"\x80\xa0\xfd",
+                  {{1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}}}));
 
 TEST(TextScreen, PrintLineScrollsOnlyAtTheBottomOfTheRegion) {
   GraphicsMemory graphics;

@@ -37,7 +37,9 @@ void TestMachine::SetCurrentDir(char letter, const std::string& dosDir) {
   machine_.currentDirs[letter - 'A'] = dosDir;
 }
 
-void TestMachine::SetDefaultDrive(char letter) { machine_.defaultDrive = letter - 'A'; }
+void TestMachine::SetDefaultDrive(char letter) {
+  machine_.defaultDrive = letter - 'A';
+}
 
 void TestMachine::WriteFile(const std::string& relative, const std::string& bytes) {
   fs::path path = root_ / relative;
@@ -54,9 +56,13 @@ std::string TestMachine::ReadFile(const std::string& relative) const {
   return text.str();
 }
 
-bool TestMachine::Exists(const std::string& relative) const { return fs::exists(root_ / relative); }
+bool TestMachine::Exists(const std::string& relative) const {
+  return fs::exists(root_ / relative);
+}
 
-void TestMachine::MakeDir(const std::string& relative) { fs::create_directories(root_ / relative); }
+void TestMachine::MakeDir(const std::string& relative) {
+  fs::create_directories(root_ / relative);
+}
 
 DosServices& TestMachine::Dos() {
   if (!dos_) dos_ = std::make_unique<DosServices>(machine_, "", (root_ / "config").string());
@@ -73,10 +79,28 @@ void TestMachine::Restart() {
   dos_.reset();
 }
 
+void SetExtensions(SharedState& state, const std::vector<std::string>& exec,
+                   const std::vector<std::string>& program) {
+  state.execCount = 0;
+  for (const auto& e : exec) {
+    state.execTable[state.execCount] = ExecRow{e, 1};
+    state.showFlags[state.execCount++][0] = kShown;
+  }
+  state.programCount = 0;
+  for (const auto& e : program) {
+    state.programTable[state.programCount] = ProgramRow{e, "VIEW.EXE %"};
+    state.showFlags[state.programCount++][1] = kShown;
+  }
+}
+
 std::string Sjis(const std::string& utf8) {
   std::string out;
   if (!Utf8ToSjis(utf8, out)) throw std::runtime_error("no Shift JIS form for " + utf8);
   return out;
+}
+
+std::string Sjis(const char8_t* utf8) {
+  return Sjis(std::string(reinterpret_cast<const char*>(utf8)));
 }
 
 }  // namespace kv::test

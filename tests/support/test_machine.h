@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/shared_state.h"
 #include "platform/dos_services.h"
@@ -54,7 +55,13 @@ class TestMachine {
   std::unique_ptr<SharedState> state_;
 };
 
+// Binds extension fields (4 characters, ".PI " with its blank) to player 1 in the ExecTable and
+// to a template in the ProgramTable, every one shown.
+void SetExtensions(SharedState& state, const std::vector<std::string>& exec,
+                   const std::vector<std::string>& program = {});
+
 // The Shift JIS form of a UTF-8 literal, for building fixtures.
 std::string Sjis(const std::string& utf8);
+std::string Sjis(const char8_t* utf8);
 
 }  // namespace kv::test

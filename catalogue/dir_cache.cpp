@@ -1,0 +1,157 @@
+#include "catalogue/dir_cache.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/file_services.h"
+#include "catalogue/scan.h"
+#include "frame/texts.h"
+#include "platform/key_codes.h"
+#include "screen/list_view.h"
+
+namespace kv {
+
+namespace {
+
+std::string CachePath(const SharedState& state) {
+  return state.currentDrive + state.currentDir + std::string(kDirCacheFile);
+}
+
+// Reads at most `limit` entries, fewer when the file ends early: a damaged cache or resume file
+// gives what it still holds instead of stopping the program.
+int ReadEntries(SharedState& state, LineReader& reader, std::vector<FileEntry>& entries,
+                int limit) {
+  int n = ReadCount(state, reader, limit);
+  entries.clear();
+  for (int k = 0; k < n && !reader.AtEnd(); ++k) entries.push_back(ReadEntryLines(state, reader));
+  return static_cast<int>(entries.size());
+}
+
+void ClampListPosition(SharedState& state) {
+  state.topIndex = std::clamp(state.topIndex, 0, std::max(0, state.viewCount - kPageRows));
+  int lastRow = std::max(0, std::min(kPageRows, state.viewCount - state.topIndex) - 1);
+  state.cursorRow = std::clamp(state.cursorRow, 0, lastRow);
+}
+
+}  // namespace
+
+std::string EntryLines(const FileEntry& entry) {
+  return std::string(1, entry.companion) + Fixed(entry.name, kNameWidth) + " " + entry.fileCommand +
+         "\r\n" + TrimRight(entry.title) + "\r\n";
+}
+
+FileEntry ReadEntryLines(SharedState& state, LineReader& reader) {
+  FileEntry entry;
+  std::string first = reader.ReadLine(state);
+  entry.companion = first.empty() ? ' ' : first[0];
+  entry.name = Fixed(Mid(first, 2, kNameWidth), kNameWidth);
+  entry.fileCommand = Mid(first, 15, kMaxFileCommandBytes);
+  entry.title = reader.AtEnd() ? Blanks(kTitleWidth) : Fixed(reader.ReadLine(state), kTitleWidth);
+  return entry;
+}
+
+int ReadCount(SharedState& state, LineReader& reader, int limit) {
+  if (reader.AtEnd()) return 0;
+  return static_cast<int>(std::clamp<long>(reader.ReadNumber(state), 0, limit));
+}
+
+void ReadDirCache(SharedState& state) {
+  std::string bytes;
+  if (!ReadWholeFile(state, CachePath(state), bytes)) return;
+  LineReader reader(bytes);
+  std::vector<FileEntry> entries;
+  ReadEntries(state, reader, entries, kMaxFiles);
+  for (int i = 0; i <= state.fileCount && i < kFileSlots; ++i) state.fileTable[i] = FileEntry{};
+  state.fileCount = static_cast<int>(entries.size());
+  std::copy(entries.begin(), entries.end(), state.fileTable.begin());
+}
+
+void WriteDirCache(SharedState& state) {
+  std::string text = NumberText(state.fileCount) + "\r\n";
+  for (int k = 0; k < state.fileCount; ++k) text += EntryLines(state.fileTable[k]);
+  WriteWholeFile(state, CachePath(state), text);
+}
+
+void RefreshDirCache(SharedState& state) {
+  ShowStatus(state, kTextUpdatingBuffer);
+  std::string bytes;
+  if (!ReadWholeFile(state, CachePath(state), bytes)) return;
+  LineReader reader(bytes);
+  std::vector<FileEntry> cached;
+  ReadEntries(state, reader, cached, kFileSlots);
+  std::unordered_map<std::string, std::size_t> firstByName;
+  for (std::size_t k = 0; k < cached.size(); ++k) firstByName.emplace(cached[k].name, k);
+
+  bool changed = false;
+  for (int j = 0; j < state.fileCount; ++j) {
+    FileEntry& entry = state.fileTable[j];
+    if (auto found = firstByName.find(entry.name); found != firstByName.end()) {
+      const FileEntry& known = cached[found->second];
+      entry.companion = known.companion;
+      entry.title = known.title;
+      entry.fileCommand = known.fileCommand;
+    } else {
+      ReadEntryDetails(state, j);
+      changed = true;
+    }
+    state.screen.Locate(kBarRow, kCountColumn);
+    state.screen.Print(CountField(j + 1));
+    if (state.keys.ReadKey() == kKeyEsc) {
+      changed = false;
+      break;
+    }
+  }
+  if (changed) WriteDirCache(state);
+  ShowPath(state);
+}
+
+void DeleteDirCache(SharedState& state) {
+  if (FileExists(state, state.currentDrive, state.currentDir, kDirCacheFile))
+    DeleteFile(state, CachePath(state));
+}
+
+void LoadListing(SharedState& state) {
+  state.markMode = 0;
+  if (!FileExists(state, state.homeDir, "", kResumeFile)) {
+    state.topIndex = 0;
+    state.cursorRow = 0;
+    if (QrxOpt(state, 'U') == '-' &&
+        FileExists(state, state.currentDrive, state.currentDir, kDirCacheFile)) {
+      ReadDirCache(state);
+    } else {
+      ScanDirectory(state, state.currentDrive + state.currentDir);
+    }
+    BuildView(state);
+    DrawPage(state, state.topIndex);
+  } else {
+    std::string path = state.homeDir + std::string(kResumeFile);
+    std::string bytes;
+    if (ReadWholeFile(state, path, bytes)) {
+      LineReader reader(bytes);
+      for (int k = 0; k < 4 && !reader.AtEnd(); ++k) reader.ReadLine(state);
+      std::vector<FileEntry> entries;
+      ReadEntries(state, reader, entries, kMaxFiles);
+      for (int i = 0; i <= state.fileCount && i < kFileSlots; ++i) state.fileTable[i] = FileEntry{};
+      state.fileCount = static_cast<int>(entries.size());
+      std::copy(entries.begin(), entries.end(), state.fileTable.begin());
+      state.jukeboxCount = ReadCount(state, reader, kMaxJukebox);
+      for (int k = 0; k < state.jukeboxCount; ++k) {
+        if (reader.AtEnd()) {
+          state.jukeboxCount = k;
+          break;
+        }
+        state.jukebox[k] = reader.ReadLine(state);
+      }
+      for (int k = state.jukeboxCount; k < kJukeboxSlots; ++k)
+        state.jukebox[k] = Blanks(kJukeboxShownWidth);
+      DeleteFile(state, path);
+    }
+    BuildView(state);
+    ClampListPosition(state);
+    DrawPage(state, state.topIndex);
+  }
+  ShowPath(state);
+}
+
+}  // namespace kv

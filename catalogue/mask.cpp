@@ -1,0 +1,93 @@
+#include "catalogue/mask.h"
+
+#include <array>
+#include <string>
+
+#include "frame/error_trap.h"
+#include "frame/texts.h"
+#include "platform/key_codes.h"
+#include "screen/list_view.h"
+
+namespace kv {
+
+namespace {
+
+struct MaskItem {
+  std::string extension;  // empty beyond the table's length
+  std::string mark;
+};
+
+int ItemColumn(int j) {
+  return 14 * j + 2;
+}
+int MarkColumn(int j) {
+  return 14 * j + 10;
+}
+
+}  // namespace
+
+void EditMask(SharedState& state) {
+  TextScreen& screen = state.screen;
+  FrameLine(state, 227, 25, 227, 359, 4, 0);
+  ClearListArea(state);
+  screen.SetColour(7);
+
+  std::array<std::array<MaskItem, 2>, kShowFlagRows> items;
+  auto markOf = [&](int r, int j) {
+    return std::string(state.showFlags[r][j] == kShown ? kTextOn : kTextOff);
+  };
+  for (int r = 0; r < state.execCount; ++r)
+    items[r][0] = {state.execTable[r].extension, markOf(r, 0)};
+  for (int r = 0; r < state.programCount; ++r)
+    items[r][1] = {state.programTable[r].extension, markOf(r, 1)};
+  for (int r = 0; r < kShowFlagRows; ++r) {
+    for (int j = 0; j < 2; ++j) {
+      if (items[r][j].extension.empty() || items[r][j].extension[0] != '.') continue;
+      screen.Locate(r + kListTopRow, ItemColumn(j));
+      screen.Print(items[r][j].extension + Blanks(4) + items[r][j].mark);
+    }
+  }
+
+  int row = 0, column = 0;
+  bool edited = false;
+  auto reprint = [&](int colour) {
+    screen.SetColour(colour);
+    screen.Locate(row + kListTopRow, ItemColumn(column));
+    screen.Print(items[row][column].extension);
+  };
+  for (;;) {
+    reprint(state.cursorColour);
+    screen.SetColour(7);
+    screen.Locate(row + kListTopRow, MarkColumn(column));
+    screen.Print(items[row][column].mark);
+    std::string key = WaitKey(state);
+    if (key == kKeyUp) {
+      reprint(7);
+      row = std::max(0, row - 1);
+    } else if (key == kKeyDown) {
+      reprint(7);
+      if (row < kShowFlagRows - 1 && !items[row + 1][column].extension.empty()) ++row;
+    } else if (key == kKeyLeft) {
+      reprint(7);
+      if (!items[row][0].extension.empty()) column = 0;
+    } else if (key == kKeyRight) {
+      reprint(7);
+      if (!items[row][1].extension.empty()) column = 1;
+    } else if (key == kKeySpace) {
+      edited = true;
+      int& flag = state.showFlags[row][column];
+      flag = flag == kShown ? kHidden : kShown;
+      items[row][column].mark = markOf(row, column);
+    } else if (key == kKeyEsc) {
+      if (edited) BuildView(state);
+      FrameLine(state, 227, 25, 227, 359, 0, 0);
+      ClearListArea(state);
+      state.topIndex = 0;
+      state.cursorRow = 0;
+      DrawPage(state, 0);
+      return;
+    }
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,261 @@
+#include "frame/main_loop.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "catalogue/dir_cache.h"
+#include "catalogue/file_services.h"
+#include "catalogue/mask.h"
+#include "catalogue/scan.h"
+#include "frame/error_trap.h"
+#include "frame/startup.h"
+#include "frame/texts.h"
+#include "platform/key_codes.h"
+#include "screen/dialogs.h"
+#include "screen/list_view.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kNoLabel = -1;
+
+bool CursorEntryFilled(const SharedState& state) {
+  return state.viewTable[state.topIndex + state.cursorRow].file.name != Blanks(kNameWidth);
+}
+
+void MoveUp(SharedState& state) {
+  do {
+    StepUp(state);
+    // Show the cursor while SHIFT keeps it running.
+    DrawCursorRow(state, state.cursorColour);
+  } while (state.keys.ShiftHeld());
+}
+
+void MoveDown(SharedState& state) {
+  do {
+    StepDown(state);
+    DrawCursorRow(state, state.cursorColour);
+  } while (state.keys.ShiftHeld());
+}
+
+void EditMaskCommand(SharedState& state) {
+  EditMask(state);
+}
+void SaveCommand(SharedState& state) {
+  WriteDirCache(state);
+}
+void DeleteCacheCommand(SharedState& state) {
+  DeleteDirCache(state);
+}
+
+void ClearGraphicsCommand(SharedState& state) {
+  state.screen.ClearAll();
+  DrawFrame(state);
+}
+
+// Commands whose screens are not part of the selector yet.
+void Unavailable(SharedState&) {}
+
+struct KeyRow {
+  std::array<std::string_view, 2> keys;
+  int label;  // function-key bar label run through FunctionKeyCall, or kNoLabel
+  void (*command)(SharedState&);
+};
+
+const std::string kF1 = FunctionKey(1), kF2 = FunctionKey(2), kF3 = FunctionKey(3),
+                  kF4 = FunctionKey(4), kF5 = FunctionKey(5), kF6 = FunctionKey(6),
+                  kF7 = FunctionKey(7), kF8 = FunctionKey(8), kF9 = FunctionKey(9),
+                  kF10 = FunctionKey(10);
+
+const std::array<KeyRow, 30> kKeyTable = {{
+    {{kKeyUp, {}}, kNoLabel, MoveUp},
+    {{kKeyDown, {}}, kNoLabel, MoveDown},
+    {{kKeyRollDown, {}}, kNoLabel, RollDown},
+    {{kKeyRollUp, {}}, kNoLabel, RollUp},
+    {{kF1, kKeyLeft}, 0, Unavailable},
+    {{kF2, kKeyRight}, 1, Unavailable},
+    {{kF3, {}}, 2, Unavailable},
+    {{kF4, {}}, 3, Unavailable},
+    {{kF5, {}}, 4, Unavailable},
+    {{kF6, {}}, 5, EditMaskCommand},
+    {{kF7, {}}, 6, Unavailable},
+    {{kF8, {}}, 7, Unavailable},
+    {{kF9, {}}, 8, ReloadListing},
+    {{kF10, {}}, 9, SaveCommand},
+    {{kKeySpace, {}}, kNoLabel, ToggleMark},
+    {{kKeyHomeClr, {}}, kNoLabel, MarkAll},
+    {{"C", "c"}, kNoLabel, Unavailable},
+    {{"M", "m"}, kNoLabel, Unavailable},
+    {{"D", "d"}, kNoLabel, Unavailable},
+    {{"J", "j"}, kNoLabel, QueueInJukebox},
+    {{"P", "p"}, kNoLabel, ClearGraphicsCommand},
+    {{"F", "f"}, kNoLabel, Unavailable},
+    {{"K", "k"}, kNoLabel, DeleteCacheCommand},
+    {{"\\", {}}, kNoLabel, Unavailable},
+    {{kKeyBs, {}}, kNoLabel, Unavailable},
+    {{kKeyTab, {}}, kNoLabel, Unavailable},
+    {{kKeyReturn, {}}, kNoLabel, Unavailable},
+    {{"|", {}}, kNoLabel, Unavailable},
+    {{kKeyHelp, {}}, kNoLabel, Unavailable},
+    {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},
+}};
+
+}  // namespace
+
+void FunctionKeyCall(SharedState& state, int label, void (*command)(SharedState&)) {
+  PrintLabel(state, label, 4);
+  command(state);
+  PrintLabel(state, label, 3);
+}
+
+void RollDown(SharedState& state) {
+  DrawCursorRow(state, 7);
+  if (state.cursorRow == 0 && state.topIndex > 0 && state.topIndex < 10) {
+    state.topIndex = 0;
+    DrawPage(state, state.topIndex);
+  }
+  if (state.cursorRow == 0 && state.topIndex >= 10) {
+    state.topIndex -= 10;
+    DrawPage(state, state.topIndex);
+  }
+  state.cursorRow = state.cursorRow < 10 ? 0 : state.cursorRow - 10;
+}
+
+void RollUp(SharedState& state) {
+  DrawCursorRow(state, 7);
+  const int last = state.viewCount - kPageRows;
+  if (state.cursorRow == 19 && state.topIndex >= state.viewCount - 29 && state.topIndex != last) {
+    state.topIndex = last;
+    DrawPage(state, state.topIndex);
+  } else if (state.cursorRow == 19 && state.topIndex < state.viewCount - 29) {
+    state.topIndex += 10;
+    DrawPage(state, state.topIndex);
+  }
+  if (state.cursorRow > 9) {
+    state.cursorRow = state.viewCount >= kPageRows ? 19 : state.viewCount - 1;
+  } else if (state.cursorRow + 10 < state.viewCount) {
+    state.cursorRow += 10;
+  } else {
+    state.cursorRow = std::max(0, state.viewCount - 1);
+  }
+}
+
+void ReloadListing(SharedState& state) {
+  ClearListArea(state);
+  state.topIndex = 0;
+  state.cursorRow = 0;
+  ScanDirectory(state, state.currentDrive + state.currentDir);
+  BuildView(state);
+  DrawPage(state, 0);
+}
+
+void ToggleMark(SharedState& state) {
+  // An empty list has nothing to mark.
+  if (state.viewCount == 0) return;
+  if (state.markMode == 0) {
+    state.markMode = 1;
+    DrawPage(state, state.topIndex);
+  }
+  int e = state.topIndex + state.cursorRow;
+  char& mark = state.viewTable[e].mark;
+  if (mark == ' ') {
+    mark = '*';
+    state.markOrder[state.markCount++] = e;
+  } else {
+    mark = ' ';
+    auto end = state.markOrder.begin() + state.markCount;
+    auto found = std::find(state.markOrder.begin(), end, e);
+    if (found != end) {
+      std::copy(found + 1, end, found);
+      state.markOrder[--state.markCount] = -1;
+    }
+  }
+  state.screen.SetColour(7);
+  StepDown(state);
+}
+
+void MarkAll(SharedState& state) {
+  if (state.markMode == 0 && state.viewCount > 0) {
+    state.markMode = 1;
+    DrawPage(state, state.topIndex);
+  }
+  if (state.markCount == 0) {
+    for (int i = 0; i < state.viewCount; ++i) {
+      state.markOrder[i] = i;
+      state.viewTable[i].mark = '*';
+    }
+    state.markCount = state.viewCount;
+  } else {
+    for (int i = 0; i < state.viewCount; ++i) {
+      state.markOrder[i] = -1;
+      state.viewTable[i].mark = ' ';
+    }
+    state.markCount = 0;
+  }
+  DrawPage(state, state.topIndex);
+}
+
+void ClearMarks(SharedState& state) {
+  state.markCount = 0;
+  for (int i = 0; i <= state.viewCount && i < kFileSlots; ++i) {
+    state.markOrder[i] = -1;
+    state.viewTable[i].mark = ' ';
+  }
+  state.markMode = 0;
+}
+
+void QueueInJukebox(SharedState& state) {
+  if (!CursorEntryFilled(state) && state.markCount == 0) return;
+  if (AskYesNo(state, kTextJukeboxQuestion)) {
+    auto append = [&](int e) {
+      if (state.jukeboxCount >= kMaxJukebox) return;
+      state.jukebox[state.jukeboxCount++] =
+          state.currentDrive + state.currentDir + state.viewTable[e].file.name;
+    };
+    if (state.markCount == 0) {
+      append(state.topIndex + state.cursorRow);
+    } else {
+      for (int k = 0; k < state.markCount; ++k) append(state.markOrder[k]);
+    }
+    ClearMarks(state);
+    DrawPage(state, state.topIndex);
+  }
+  ShowPath(state);
+}
+
+void CancelMarksOrQuit(SharedState& state) {
+  if (state.markMode == 0) {
+    if (AskYesNo(state, kTextQuitQuestion)) Quit(state);
+    ShowPath(state);
+    return;
+  }
+  ClearMarks(state);
+  DrawPage(state, state.topIndex);
+}
+
+void MainLoop(SharedState& state) {
+  state.markOrder.fill(-1);
+  for (auto& slot : state.viewTable) slot.mark = ' ';
+  state.markMode = 0;
+  for (;;) {
+    DrawCursorRow(state, state.cursorColour);
+    std::string key;
+    while (key.empty()) {
+      key = state.keys.ReadKey(kKeyPollMs);
+      if (!DriveReady(state, state.currentDrive[0])) key = kF1;
+    }
+    for (const KeyRow& row : kKeyTable) {
+      if (key != row.keys[0] && (row.keys[1].empty() || key != row.keys[1])) continue;
+      if (row.label == kNoLabel) {
+        row.command(state);
+      } else {
+        FunctionKeyCall(state, row.label, row.command);
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace kv

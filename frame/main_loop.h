@@ -1,0 +1,26 @@
+// The selector's interactive life: the cursor on the file list, one key at a time, the command
+// bound to it.
+#pragma once
+
+#include "frame/shared_state.h"
+
+namespace kv {
+
+// Never returns; the program ends inside the hand-off or after a fatal error.
+[[noreturn]] void MainLoop(SharedState& state);
+
+// Runs command i of the function-key bar with its label shown in colour 4 meanwhile.
+void FunctionKeyCall(SharedState& state, int label, void (*command)(SharedState&));
+
+// The commands of the list that have no folder of their own.
+void RollDown(SharedState& state);
+void RollUp(SharedState& state);
+void ToggleMark(SharedState& state);
+void MarkAll(SharedState& state);
+void QueueInJukebox(SharedState& state);
+void CancelMarksOrQuit(SharedState& state);
+void ReloadListing(SharedState& state);
+// Clears every selection mark (slots 0..viewCount) and leaves mark mode.
+void ClearMarks(SharedState& state);
+
+}  // namespace kv

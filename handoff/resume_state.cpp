@@ -1,0 +1,74 @@
+#include "handoff/resume_state.h"
+
+#include <cmath>
+
+#include "catalogue/dir_cache.h"
+#include "catalogue/file_services.h"
+#include "catalogue/text_file.h"
+
+namespace kv {
+
+std::string GetCurrentDir(SharedState& state, int drive) {
+  std::string dir;
+  if (state.dos.GetCurrentDirectory(drive + 1, dir) != 0) return {};
+  if (!dir.empty()) dir += '\\';
+  return dir;
+}
+
+int DefaultDrive(SharedState& state) {
+  return state.dos.GetDefaultDrive();
+}
+
+void ScanEnvironment(SharedState& state) {
+  for (const auto& entry : state.dos.EnvironmentStrings()) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = entry.substr(0, equals);
+    std::string value = TrimRight(entry.substr(equals + 1, 255));
+    if (name == "TMP" || name == "TEMP") {
+      state.homeDir = value;
+      // A host path (TMP=/tmp in a shell) means the DOS path of that folder.
+      std::string dosPath;
+      if (!value.empty() && value[0] == '/' && state.dos.DosPathOfHost(value, dosPath))
+        state.homeDir = dosPath;
+      if (!EndsWithSjis(state.homeDir, '\\')) state.homeDir += '\\';
+    } else if (name == "QRX") {
+      state.returnedFromHandOff = true;
+    }
+  }
+}
+
+namespace {
+
+bool IsDriveRoot(const std::string& text) {
+  return text.size() == 3 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ':' && text[2] == '\\';
+}
+
+}  // namespace
+
+void ReadResumeHeader(SharedState& state) {
+  if (FileExists(state, state.homeDir, "", kResumeFile)) {
+    std::string bytes;
+    if (ReadWholeFile(state, state.homeDir + std::string(kResumeFile), bytes)) {
+      LineReader reader(bytes);
+      std::string drive = reader.AtEnd() ? "" : TrimBlanks(UpperSjis(reader.ReadLine(state)));
+      std::string dir = reader.AtEnd() ? "" : TrimBlanks(reader.ReadLine(state));
+      int top = reader.AtEnd() ? 0 : static_cast<int>(reader.ReadNumber(state));
+      int row = reader.AtEnd() ? 0 : static_cast<int>(reader.ReadNumber(state));
+      if (IsDriveRoot(drive)) {
+        state.currentDrive = drive;
+        state.currentDir = dir;
+        state.topIndex = top;
+        state.cursorRow = row;
+        return;
+      }
+    }
+  }
+  int drive = DefaultDrive(state);
+  state.currentDrive = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  state.currentDir = GetCurrentDir(state, drive);
+  state.topIndex = 0;
+  state.cursorRow = 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,141 @@
+#include "screen/dialogs.h"
+
+#include <algorithm>
+
+#include "frame/error_trap.h"
+#include "platform/key_codes.h"
+#include "screen/list_view.h"
+
+namespace kv {
+
+bool AskYesNo(SharedState& state, std::string_view question) {
+  ShowStatus(state, "", 6);
+  state.screen.Locate(1, kStatusColumn);
+  state.screen.PrintLine(question);
+  std::string key = WaitKey(state);
+  return key == "Y" || key == "y" || key == kKeyReturn;
+}
+
+std::string PickFromList(SharedState& state, int topRow, int column, int count, int& selection,
+                         const std::vector<std::string>& items) {
+  TextScreen& screen = state.screen;
+  auto item = [&](int i) -> const std::string& {
+    static const std::string kEmpty;
+    return i >= 0 && i < static_cast<int>(items.size()) ? items[i] : kEmpty;
+  };
+  auto printItem = [&](int row, int i) {
+    screen.Locate(row, column);
+    screen.PrintLine(item(i));
+  };
+  ClearListArea(state);
+  int windowTop = 0;
+  if (selection > 19) {
+    windowTop = selection - 19;
+    selection = 19;
+  }
+  selection = std::max(0, selection);
+  screen.SetColour(7);
+  for (int i = windowTop; i <= windowTop + 19; ++i) {
+    screen.Locate(topRow + i - windowTop, column);
+    screen.Print(item(i));
+  }
+  for (;;) {
+    screen.SetColour(state.cursorColour);
+    printItem(topRow + selection, windowTop + selection);
+    std::string key = WaitKey(state);
+    if (key == kKeyUp) {
+      screen.SetColour(7);
+      printItem(topRow + selection, windowTop + selection);
+      if (selection > 0) {
+        --selection;
+      } else if (windowTop >= 1) {
+        --windowTop;
+        screen.ScrollDown(kListTopRow, kListBottomRow);
+        printItem(topRow, windowTop);
+      }
+    } else if (key == kKeyDown) {
+      screen.SetColour(7);
+      printItem(topRow + selection, windowTop + selection);
+      if (!item(windowTop + selection + 1).empty()) {
+        ++selection;
+        if (selection == count) selection = count - 1;
+        if (selection == 20) {
+          selection = 19;
+          if (count - 21 >= windowTop) {
+            ++windowTop;
+            screen.SetScrollRegion(kListTopRow, kListBottomRow);
+            screen.Locate(kListBottomRow, column);
+            screen.PrintLine(item(windowTop + 18));
+            screen.SetScrollRegion(1, kScreenRows);
+          }
+        }
+      }
+    } else if (key == kKeyReturn) {
+      ClearListArea(state);
+      return std::string(1, static_cast<char>(windowTop + selection + 1));
+    } else if (key == kKeyEsc) {
+      ClearListArea(state);
+      return std::string(1, static_cast<char>(kPickCancelled));
+    } else if (key == kKeyLeft) {
+      return std::string(1, static_cast<char>(kPickLeft));
+    } else if (key == kKeyRight) {
+      return std::string(1, static_cast<char>(kPickRight));
+    }
+  }
+}
+
+std::string EditLine(SharedState& state, int row, int column, std::string_view text) {
+  TextScreen& screen = state.screen;
+  const int length = static_cast<int>(text.size());
+  if (length == 0) return std::string(text);
+  std::string cells(text);  // one byte a cell
+  int pos = 1;
+  for (;;) {
+    screen.SetColour(7);
+    for (int k = 1; k <= length; ++k) {
+      screen.Locate(row, column + k - 1);
+      screen.PrintLine(cells.substr(k - 1, 1));
+    }
+    screen.SetColour(15);
+    screen.Locate(row, column + pos - 1);
+    screen.PrintLine(cells.substr(pos - 1, 1));
+    std::string key = WaitKey(state);
+    auto first = static_cast<unsigned char>(key[0]);
+    if (key == kKeyLeft) {
+      pos = std::max(1, pos - 1);
+    } else if (key == kKeyRight) {
+      pos = std::min(length, pos + 1);
+    } else if (key.size() == 1 && first >= 32 && first <= 223) {
+      cells[pos - 1] = key[0];
+      pos = std::min(length, pos + 1);
+    } else if (key.size() == 2 && first != 0 && pos < length) {
+      // A double-byte character from an input method fills two cells, so the field keeps its
+      // width; it is refused in the last cell, where only half of it would fit.
+      cells[pos - 1] = key[0];
+      cells[pos] = key[1];
+      pos = std::min(length, pos + 2);
+    } else if (key == kKeyBs) {
+      if (pos >= 2) {
+        cells.erase(static_cast<std::size_t>(pos - 2), 1);
+        cells.push_back(' ');
+        --pos;
+      }
+    } else if (key == kKeyIns) {
+      if (pos <= length - 1 && cells[length - 1] == ' ') {
+        cells.pop_back();
+        cells.insert(cells.begin() + (pos - 1), ' ');
+      }
+    } else if (key == kKeyDel) {
+      cells.erase(static_cast<std::size_t>(pos - 1), 1);
+      cells.push_back(' ');
+    } else if (key == kKeyReturn) {
+      screen.SetColour(7);
+      return cells;
+    } else if (key == kKeyEsc) {
+      screen.SetColour(7);
+      return std::string(text);
+    }
+  }
+}
+
+}  // namespace kv

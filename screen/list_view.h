@@ -1,0 +1,49 @@
+// The screen layout and the list view: the frame with title and function-key bar, the page of 20
+// rows, the cursor row, one-row scrolls, the StatusArea with the path, and the ViewTable built
+// from the FileTable.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "frame/shared_state.h"
+
+namespace kv {
+
+inline constexpr int kListTopRow = 3;      // screen row of list row 0
+inline constexpr int kListBottomRow = 22;  // screen row of list row 19
+inline constexpr int kBarRow = 24;
+inline constexpr int kCountColumn = 71;
+inline constexpr int kNameColumn = 3;
+inline constexpr int kTitleColumn = 16;
+
+inline constexpr std::array<std::string_view, 10> kFunctionLabels = {
+    "Logdsk", "Chgdir", "Direct", "Select", " Play ",
+    " Mask ", "JukeBx", "Option", " Load ", " Save "};
+
+// Column of function-key label i on row 24.
+inline int LabelColumn(int i) {
+  return 7 * i + 2;
+}
+
+// One graphics line or rectangle outline, drawn only when option G is "+".
+void FrameLine(SharedState& state, int x1, int y1, int x2, int y2, int colour, int shape);
+void DrawFrame(SharedState& state);
+void ClearListArea(SharedState& state);
+void ShowPath(SharedState& state);
+void DrawPage(SharedState& state, int first);
+void DrawCursorRow(SharedState& state, int colour);
+void StepUp(SharedState& state);
+void StepDown(SharedState& state);
+void BuildView(SharedState& state);
+
+// A message in the StatusArea: its 35 cells blanked, then the text in the colour.
+void ShowStatus(SharedState& state, std::string_view text, int colour = 6);
+// A number in four columns, right-aligned with its leading blank (the file count and the
+// progress of long operations).
+std::string CountField(int n);
+// Prints label i of the function-key bar in a colour.
+void PrintLabel(SharedState& state, int i, int colour);
+
+}  // namespace kv

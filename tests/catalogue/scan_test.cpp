@@ -1,0 +1,157 @@
+#include "catalogue/scan.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/dir_cache.h"
+#include "platform/key_codes.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+using test::SetExtensions;
+using test::TestMachine;
+
+// A ".MID" file whose first meta event is a track name.
+std::string MidiWithTitle(const std::string& title) {
+  std::string bytes = "MThd" + std::string(10, '\0') + "MTrk" + std::string(4, '\0');
+  bytes += std::string("\x00\xff\x03", 3) + static_cast<char>(title.size()) + title;
+  bytes.resize(300, '\0');
+  return bytes;
+}
+
+std::vector<std::string> Names(const SharedState& state) {
+  std::vector<std::string> names;
+  for (int i = 0; i < state.fileCount; ++i) names.push_back(state.fileTable[i].name);
+  return names;
+}
+
+class ScanTest : public ::testing::Test {
+ protected:
+  SharedState& Start() {
+    auto& state = m.State();
+    state.currentDrive = "A:\\";
+    state.currentDir = "MUSIC\\";
+    state.qrxOpt['S' - 'A'] = '1';
+    return state;
+  }
+  TestMachine m;
+};
+
+TEST_F(ScanTest, ListsOnlyListedExtensionsOfFilesWithContent) {
+  m.WriteFile("A/MUSIC/song.mid", MidiWithTitle("Intro"));
+  m.WriteFile("A/MUSIC/empty.mid", "");
+  m.WriteFile("A/MUSIC/.hidden.mid", "x");
+  m.WriteFile("A/MUSIC/readme", "text");
+  m.WriteFile("A/MUSIC/x.doc", "text");
+  m.WriteFile("A/MUSIC/pic.pi", "x");
+  m.WriteFile("A/MUSIC/b.mid", "x");  // hidden in DOS terms is a dot-file; this one is plain
+  m.MakeDir("A/MUSIC/DIR.MID");
+  auto& state = Start();
+  SetExtensions(state, {".MID", ".PI "});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(Names(state), (std::vector<std::string>{"B       .MID", "HIDDEN~1.MID", "PIC     .PI ",
+                                                    "SONG    .MID"}));
+  EXPECT_EQ(state.fileTable[3].title, Fixed("Intro", 64));
+  EXPECT_EQ(state.fileTable[0].title, Blanks(64));  // under 250 bytes
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
+TEST_F(ScanTest, ATwoLetterExtensionMatchesOnlyWithItsBlank) {
+  m.WriteFile("A/MUSIC/pic.pi", "x");
+  auto& state = Start();
+  SetExtensions(state, {".PI"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(state.fileCount, 0);
+}
+
+TEST_F(ScanTest, AnExtensionInBothTablesListsTheFileTwiceSideBySide) {
+  m.WriteFile("A/MUSIC/song.mid", "x");
+  m.WriteFile("A/MUSIC/a.rcp", "x");
+  auto& state = Start();
+  SetExtensions(state, {".MID", ".RCP"}, {".MID"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(Names(state),
+            (std::vector<std::string>{"A       .RCP", "SONG    .MID", "SONG    .MID"}));
+}
+
+TEST_F(ScanTest, StopsAt500ListedFilesInDosOrder) {
+  for (int i = 0; i < 600; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  ASSERT_EQ(state.fileCount, 500);
+  EXPECT_EQ(state.fileTable[0].name, "F1000   .MID");
+  EXPECT_EQ(state.fileTable[499].name, "F1499   .MID");
+  EXPECT_EQ(state.fileTable[500].name, Blanks(12));
+}
+
+TEST_F(ScanTest, ExaminesOnly1024EntriesOfAnyKind) {
+  for (int i = 0; i < 1030; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".txt", "x");
+  m.WriteFile("A/MUSIC/zz.mid", "x");  // after 1030 others in byte order
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(state.fileCount, 0);
+}
+
+TEST_F(ScanTest, TheLastExistingCompanionGivesTheMark) {
+  m.WriteFile("A/MUSIC/song.mid", "x");
+  m.WriteFile("A/MUSIC/song.pcm", "x");
+  m.WriteFile("A/MUSIC/song.pvi", "x");
+  m.WriteFile("A/MUSIC/solo.mid", "x");
+  m.WriteFile("A/MUSIC/solo.pc", "x");
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  state.companionTable[0] = CompanionRow{".PCM", 2, '*'};
+  state.companionTable[1] = CompanionRow{".PVI", 3, '#'};
+  state.companionTable[2] = CompanionRow{".PC ", 3, '!'};  // too short ever to match
+  state.companionCount = 3;
+  ScanDirectory(state, "A:\\MUSIC\\");
+  ASSERT_EQ(Names(state), (std::vector<std::string>{"SOLO    .MID", "SONG    .MID"}));
+  EXPECT_EQ(state.fileTable[0].companion, ' ');
+  EXPECT_EQ(state.fileTable[1].companion, '#');
+}
+
+TEST_F(ScanTest, EscWhileReadingTitlesLeavesQuestionMarksFromThatEntryOn) {
+  for (int i = 0; i < 8; ++i)
+    m.WriteFile("A/MUSIC/s" + std::to_string(i) + ".mid", MidiWithTitle("T" + std::to_string(i)));
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  state.companionTable[0] = CompanionRow{".MID", 1, '+'};  // every file is its own companion
+  state.companionCount = 1;
+  for (int i = 0; i < 5; ++i) m.keys.Push("x");  // read and dropped after entries 0..4
+  m.keys.Push(kKeyEsc);
+  ScanDirectory(state, "A:\\MUSIC\\");
+  ASSERT_EQ(state.fileCount, 8);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(state.fileTable[i].title, Fixed("T" + std::to_string(i), 64)) << i;
+    EXPECT_EQ(state.fileTable[i].companion, '+') << i;
+  }
+  for (int i = 5; i < 8; ++i) {
+    EXPECT_EQ(state.fileTable[i].title, Fixed("?", 64)) << i;
+    EXPECT_EQ(state.fileTable[i].companion, ' ') << i;
+  }
+  EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+  EXPECT_EQ(m.keys.pending(), 0u);
+}
+
+TEST_F(ScanTest, AnUnreadableDirectoryGivesAnEmptyTable) {
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  state.fileCount = 3;
+  state.fileTable[0].name = "OLD     .MID";
+  ScanDirectory(state, "A:\\NOWHERE\\");
+  EXPECT_EQ(state.fileCount, 0);
+  EXPECT_EQ(state.fileTable[0].name, Blanks(12));
+}
+
+TEST(NameField, LaysOutBaseAndExtension) {
+  EXPECT_EQ(NameField("SONG.MID"), "SONG    .MID");
+  EXPECT_EQ(NameField("PIC.PI"), "PIC     .PI ");
+  EXPECT_EQ(NameField("README"), "README      ");
+  EXPECT_EQ(NameField(".."), "..          ");
+}
+
+}  // namespace
+}  // namespace kv

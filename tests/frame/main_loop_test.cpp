@@ -1,0 +1,169 @@
+#include "frame/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/error_trap.h"
+#include "platform/key_codes.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+using test::TestMachine;
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  SharedState& WithList(int count) {
+    auto& state = m.State();
+    state.currentDrive = "A:\\";
+    state.currentDir = "MUSIC\\";
+    state.cursorColour = 14;
+    state.viewCount = count;
+    for (int i = 0; i < count; ++i)
+      state.viewTable[i].file.name = Fixed("F" + std::to_string(i), 8) + ".MID";
+    return state;
+  }
+  // Runs the loop over the scripted keys until they run out.
+  void Run(SharedState& state) { EXPECT_THROW(MainLoop(state), ScriptEnded); }
+  TestMachine m;
+};
+
+struct RollCase {
+  int viewCount, topIndex, cursorRow;
+  std::vector<std::string> keys;
+  int topAfter, rowAfter;
+};
+
+class RollTest : public MainLoopTest, public ::testing::WithParamInterface<RollCase> {};
+
+TEST_P(RollTest, MovesByTenRowsAndPagesOnlyFromTheEdgeRow) {
+  const auto& c = GetParam();
+  auto& state = WithList(c.viewCount);
+  state.topIndex = c.topIndex;
+  state.cursorRow = c.cursorRow;
+  for (const auto& k : c.keys) m.keys.Push(k);
+  Run(state);
+  EXPECT_EQ(state.topIndex, c.topAfter);
+  EXPECT_EQ(state.cursorRow, c.rowAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RollTest,
+    ::testing::Values(
+        RollCase{0, 0, 0, {kKeyUp, kKeyDown, kKeyRollUp, kKeyRollDown}, 0, 0},
+        RollCase{25, 0, 19, {kKeyRollUp}, 5, 19}, RollCase{100, 0, 19, {kKeyRollUp}, 10, 19},
+        RollCase{100, 0, 19, {kKeyRollUp, kKeyRollUp}, 20, 19},
+        RollCase{100, 70, 19, {kKeyRollUp}, 80, 19},
+        RollCase{100, 70, 19, {kKeyRollUp, kKeyRollUp}, 80, 19},
+        RollCase{100, 0, 3, {kKeyRollUp}, 0, 13}, RollCase{100, 0, 12, {kKeyRollUp}, 0, 19},
+        RollCase{7, 0, 2, {kKeyRollUp}, 0, 6}, RollCase{100, 15, 4, {kKeyRollDown}, 15, 0},
+        RollCase{100, 15, 4, {kKeyRollDown, kKeyRollDown}, 5, 0},
+        RollCase{100, 5, 0, {kKeyRollDown}, 0, 0}, RollCase{100, 40, 15, {kKeyRollDown}, 40, 5}));
+
+TEST_F(MainLoopTest, ShiftKeepsTheCursorRunningUntilItIsReleased) {
+  auto& state = WithList(50);
+  m.keys.Push(kKeyDown, 30);  // SHIFT held for 30 polls after the first step
+  Run(state);
+  EXPECT_EQ(state.topIndex + state.cursorRow, 31);
+  m.keys.Push(kKeyUp, 100);  // held past the top of the list
+  Run(state);
+  EXPECT_EQ(state.topIndex + state.cursorRow, 0);
+}
+
+TEST_F(MainLoopTest, MarkOrderSurvivesAnUnmarkAndGoesToTheJukebox) {
+  auto& state = WithList(10);
+  state.cursorRow = 3;
+  m.keys.Push(kKeySpace);                           // marks 3, cursor to 4
+  m.keys.Push(kKeyDown);                            // 5
+  m.keys.Push(kKeySpace);                           // marks 5, cursor 6
+  m.keys.Push(kKeyDown);                            // 7
+  m.keys.Push(kKeySpace);                           // marks 7, cursor 8
+  for (int i = 0; i < 5; ++i) m.keys.Push(kKeyUp);  // back to 3
+  m.keys.Push(kKeySpace);                           // unmarks 3
+  m.keys.Push("J");
+  m.keys.Push("Y");
+  Run(state);
+  ASSERT_EQ(state.jukeboxCount, 2);
+  EXPECT_EQ(state.jukebox[0], "A:\\MUSIC\\F5      .MID");
+  EXPECT_EQ(state.jukebox[1], "A:\\MUSIC\\F7      .MID");
+  EXPECT_EQ(state.markCount, 0);
+  EXPECT_EQ(state.markMode, 0);
+  for (int i = 0; i <= 10; ++i) EXPECT_EQ(state.viewTable[i].mark, ' ');
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
+TEST_F(MainLoopTest, HomeMarksAllAndThenClearsAllInMarkMode) {
+  auto& state = WithList(5);
+  m.keys.Push(kKeyHomeClr);
+  Run(state);
+  EXPECT_EQ(state.markCount, 5);
+  EXPECT_EQ(state.markMode, 1);
+  EXPECT_EQ(m.Row(3).substr(0, 2), " *");
+  EXPECT_EQ(m.Row(1).substr(44), "ファイルの指定");
+}
+
+TEST_F(MainLoopTest, HomeTwiceLeavesNoMarkButMarkMode) {
+  auto& state = WithList(5);
+  m.keys.Push(kKeyHomeClr);
+  m.keys.Push(kKeyHomeClr);
+  Run(state);
+  EXPECT_EQ(state.markCount, 0);
+  EXPECT_EQ(state.markMode, 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(state.viewTable[i].mark, ' ');
+}
+
+TEST_F(MainLoopTest, EscLeavesMarkModeAndAskedNoItKeepsRunning) {
+  auto& state = WithList(5);
+  m.keys.Push(kKeySpace);
+  m.keys.Push(kKeyEsc);
+  Run(state);
+  EXPECT_EQ(state.markMode, 0);
+  EXPECT_EQ(state.markCount, 0);
+  m.keys.Push(kKeyEsc);
+  m.keys.Push("n");
+  Run(state);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
+TEST_F(MainLoopTest, AFullJukeboxTakesNoMoreButTheMarksAreCleared) {
+  auto& state = WithList(5);
+  state.jukeboxCount = 20;
+  m.keys.Push(kKeyHomeClr);
+  m.keys.Push("j");
+  m.keys.Push(kKeyReturn);
+  Run(state);
+  EXPECT_EQ(state.jukeboxCount, 20);
+  EXPECT_EQ(state.markCount, 0);
+  EXPECT_EQ(state.markMode, 0);
+}
+
+TEST_F(MainLoopTest, AnEmptyListIgnoresSpaceReturnAndJ) {
+  auto& state = WithList(0);
+  m.keys.Push(kKeySpace);
+  m.keys.Push("J");
+  m.keys.Push(kKeyReturn);
+  Run(state);
+  EXPECT_EQ(state.markCount, 0);
+  EXPECT_EQ(state.markMode, 0);
+  EXPECT_EQ(state.jukeboxCount, 0);
+  EXPECT_EQ(m.Row(1), "");
+}
+
+TEST_F(MainLoopTest, EscAndYesQuitThroughTheExitBatch) {
+  auto& state = WithList(3);
+  m.keys.Push(kKeyEsc);
+  m.keys.Push("y");
+  EXPECT_THROW(MainLoop(state), ProgramEnd);
+  EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+TEST_F(MainLoopTest, KDeletesTheCacheOfTheDirectory) {
+  auto& state = WithList(1);
+  m.WriteFile("A/MUSIC/QRXDIR.DAT", " 0\r\n");
+  m.keys.Push("k");
+  Run(state);
+  EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+}
+
+}  // namespace
+}  // namespace kv

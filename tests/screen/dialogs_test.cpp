@@ -1,0 +1,127 @@
+#include "screen/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/key_codes.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+using test::TestMachine;
+
+TEST(AskYesNo, AcceptsYAndReturnOnly) {
+  for (const auto& [key, yes] : std::vector<std::pair<std::string, bool>>{{"Y", true},
+                                                                          {"y", true},
+                                                                          {kKeyReturn, true},
+                                                                          {"n", false},
+                                                                          {kKeyEsc, false},
+                                                                          {kKeySpace, false},
+                                                                          {kKeyUp, false}}) {
+    TestMachine m;
+    m.keys.Push(key);
+    EXPECT_EQ(AskYesNo(m.State(), "Quit?"), yes) << key;
+    EXPECT_EQ(m.Row(1).substr(44), "Quit?");
+    EXPECT_EQ(m.screen.Cell(1, 45).colour, 6);
+  }
+}
+
+std::vector<std::string> Items(int count) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back("item" + std::to_string(i));
+  items.resize(std::max(count + 1, 20));
+  return items;
+}
+
+TEST(PickFromList, StartsWithTheWindowOnALateSelectionAndScrolls) {
+  TestMachine m;
+  auto& state = m.State();
+  state.cursorColour = 14;
+  int selection = 24;
+  m.keys.Push(kKeyDown);
+  m.keys.Push(kKeyDown);
+  m.keys.Push(kKeyReturn);
+  auto items = Items(26);
+  std::string answer = PickFromList(state, 3, 3, 26, selection, items);
+  EXPECT_EQ(answer, std::string(1, static_cast<char>(26)));  // item 25, counted from 1
+  EXPECT_EQ(selection, 19);
+}
+
+TEST(PickFromList, ShowsItemsFiveTo24WithTheHighlightOnRow22) {
+  TestMachine m;
+  auto& state = m.State();
+  state.cursorColour = 14;
+  int selection = 24;
+  auto items = Items(26);
+  EXPECT_THROW(PickFromList(state, 3, 3, 26, selection, items), ScriptEnded);
+  EXPECT_EQ(m.Row(3), "  item5");
+  EXPECT_EQ(m.Row(22), "  item24");
+  EXPECT_EQ(m.screen.Cell(22, 3).colour, 14);
+  m.keys.Push(kKeyDown);
+  selection = 24;
+  EXPECT_THROW(PickFromList(state, 3, 3, 26, selection, items), ScriptEnded);
+  EXPECT_EQ(m.Row(3), "  item6");
+  EXPECT_EQ(m.Row(22), "  item25");
+}
+
+TEST(PickFromList, StopsOnTheLastItemAndAnswersTheArrowsAndEsc) {
+  struct Case {
+    std::vector<std::string> keys;
+    int answer;
+  };
+  for (const auto& c : std::vector<Case>{{{kKeyDown, kKeyDown, kKeyDown, kKeyReturn}, 3},
+                                         {{kKeyUp, kKeyReturn}, 1},
+                                         {{kKeyEsc}, kPickCancelled},
+                                         {{kKeyLeft}, kPickLeft},
+                                         {{kKeyRight}, kPickRight},
+                                         {{"x", kKeyReturn}, 1}}) {
+    TestMachine m;
+    for (const auto& k : c.keys) m.keys.Push(k);
+    int selection = 0;
+    auto items = Items(3);
+    std::string answer = PickFromList(m.State(), 3, 3, 3, selection, items);
+    EXPECT_EQ(static_cast<unsigned char>(answer[0]), c.answer);
+  }
+}
+
+struct EditCase {
+  std::string text;
+  std::vector<std::string> keys;
+  std::string result;
+};
+
+class EditLineTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(EditLineTest, EditsByOvertyping) {
+  TestMachine m;
+  for (const auto& k : GetParam().keys) m.keys.Push(k);
+  EXPECT_EQ(EditLine(m.State(), 1, 45, GetParam().text), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditLineTest,
+    ::testing::Values(EditCase{"abc", {"x", "x", "x", kKeyReturn}, "xxx"},
+                      EditCase{"abc", {"x", "x", "x", "y", kKeyReturn}, "xxy"},
+                      EditCase{"ab ", {kKeyIns, kKeyReturn}, " ab"},
+                      EditCase{"abc", {kKeyIns, kKeyReturn}, "abc"},
+                      EditCase{"abc", {kKeyBs, kKeyReturn}, "abc"},
+                      EditCase{"abc", {kKeyRight, kKeyRight, kKeyDel, kKeyReturn}, "ab "},
+                      EditCase{"abc", {kKeyRight, kKeyBs, kKeyReturn}, "bc "},
+                      EditCase{"abc", {"x", kKeyDel, kKeyEsc}, "abc"},
+                      EditCase{"abcd",
+                               {kKeyRight, "\x82\xa0", kKeyReturn},
+                               "a\x82\xa0"
+                               "d"},
+                      EditCase{"ab", {kKeyRight, "\x82\xa0", kKeyReturn}, "ab"},
+                      EditCase{"abc", {kKeyLeft, kKeyLeft, "z", kKeyUp, kKeyReturn}, "zbc"}));
+
+TEST(EditLine, ShowsTheCursorCellInReverseWhite) {
+  TestMachine m;
+  EXPECT_THROW(EditLine(m.State(), 1, 46, "A:\\"), ScriptEnded);
+  EXPECT_EQ(m.Row(1).substr(45), "A:\\");
+  EXPECT_EQ(m.screen.Cell(1, 46).colour, 15);
+  EXPECT_EQ(m.screen.Cell(1, 47).colour, 7);
+}
+
+}  // namespace
+}  // namespace kv
