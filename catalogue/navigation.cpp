@@ -1,5 +1,15 @@
 #include "catalogue/navigation.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "catalogue/dir_cache.h"
+#include "catalogue/file_services.h"
+#include "frame/error_trap.h"
+#include "frame/texts.h"
+#include "screen/dialogs.h"
+#include "screen/list_view.h"
+
 namespace kv {
 
 int PathComponents(std::string_view path) {
@@ -27,6 +37,178 @@ std::string JoinPath(const SharedState& state, int n) {
   std::string path;
   for (int k = 0; k <= n && k < kPathSlots; ++k) path += state.pathParts[k];
   return path;
+}
+
+namespace {
+
+std::string DriveRoot(int index) {
+  return std::string(1, static_cast<char>('A' + index)) + ":\\";
+}
+
+int DriveIndex(const SharedState& state) {
+  return state.currentDrive[0] - 'A';
+}
+
+// One search on a drive just chosen: false when it raised the not-ready error.
+bool ProbeSucceeds(SharedState& state, std::string_view spec, std::string* found = nullptr) {
+  state.errorFlag = false;
+  int attribute = 0, counter = 0;
+  std::string name = FindEntry(state, spec, attribute, counter);
+  if (found) *found = name;
+  if (state.errorFlag) {
+    state.errorFlag = false;
+    return false;
+  }
+  return true;
+}
+
+void SaveCurrentDir(SharedState& state) {
+  int index = DriveIndex(state);
+  if (index >= 0 && index < kDriveLetters) state.savedDirs[index] = state.currentDir;
+}
+
+void BlankChooserColumns(SharedState& state) {
+  state.screen.SetColour(7);
+  for (int row = kListTopRow; row <= kListBottomRow; ++row) {
+    state.screen.Locate(row, 3);
+    state.screen.Print("  ");
+  }
+}
+
+void MoveTo(SharedState& state, int driveIndex, const std::string& dir) {
+  state.currentDrive = DriveRoot(driveIndex);
+  state.pathDepth = SplitPath(state, dir);
+  state.currentDir = JoinPath(state, state.pathDepth);
+  LoadListing(state);
+}
+
+}  // namespace
+
+bool SplitFullPath(SharedState& state, std::string_view path, std::string& root, int& depth,
+                   std::string& dir) {
+  root = std::string(path.substr(0, 3));
+  if (root.size() != 3 || root[0] < 'A' || root[0] > 'Z' || root[1] != ':' || root[2] != '\\')
+    return false;
+  std::string_view rest = path.substr(3);
+  if (PathComponents(rest) > kMaxPathDepth) return false;
+  depth = SplitPath(state, rest);
+  dir = JoinPath(state, depth);
+  return true;
+}
+
+int ChooseDrive(SharedState& state) {
+  int count = 0;
+  while (count < kDriveLetters && DriveUnit(state, static_cast<char>('A' + count)) != 0) ++count;
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back(DriveRoot(i).substr(0, 2));
+  items.resize(std::max(count + 1, kPageRows));
+  for (;;) {
+    ClearListArea(state);
+    FrameLine(state, 41, 24, 41, 360, 4, 0);
+    int selection = std::clamp(DriveIndex(state), 0, std::max(0, count - 1));
+    std::string answer = PickFromList(state, kListTopRow, 3, count, selection, items);
+    int code = static_cast<unsigned char>(answer[0]);
+    if (code == kPickLeft) continue;
+    if (code == kPickCancelled || code == kPickRight) {
+      BlankChooserColumns(state);
+      FrameLine(state, 41, 25, 41, 359, 0, 0);
+      DrawPage(state, state.topIndex);
+      return kDriveCancelled;
+    }
+    char letter = static_cast<char>('A' + code - 1);
+    if (!DriveReady(state, letter)) return kDriveAskAgain;
+    if (!ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) return kDriveAskAgain;
+    FrameLine(state, 41, 25, 41, 359, 0, 0);
+    BlankChooserColumns(state);
+    return code - 1;
+  }
+}
+
+void ChangeDrive(SharedState& state) {
+  SaveCurrentDir(state);
+  int drive = kDriveAskAgain;
+  while (drive == kDriveAskAgain) drive = ChooseDrive(state);
+  if (drive >= 0) MoveTo(state, drive, state.savedDirs[drive]);
+}
+
+void ChooseDirect(SharedState& state) {
+  std::vector<std::string> labels;
+  for (int k = 0; k < kPageRows; ++k) labels.push_back(state.directTable[k].label);
+  labels.resize(kPageRows + 1);
+  int code = kPickRight;
+  int selection = 0;
+  while (code == kPickRight) {
+    FrameLine(state, 451, 24, 636, 360, 4, 1);
+    ShowPath(state);
+    selection = 0;
+    code = static_cast<unsigned char>(
+        PickFromList(state, kListTopRow, 59, kPageRows, selection, labels)[0]);
+  }
+  FrameLine(state, 451, 25, 451, 359, 0, 0);
+  if (code == kPickCancelled || code == kPickLeft) {
+    DrawPage(state, state.topIndex);
+    return;
+  }
+  const std::string& path = state.directTable[code - 1].path;
+  if (path.empty()) {
+    DrawPage(state, state.topIndex);
+    return;
+  }
+  std::string root, dir;
+  int depth = 0;
+  bool usable = SplitFullPath(state, path, root, depth, dir) && DriveReady(state, root[0]);
+  if (usable) {
+    std::string found;
+    if (!ProbeSucceeds(state, root + dir + "*.*", &found)) {
+      DrawPage(state, state.topIndex);
+      return;
+    }
+    usable = !found.empty();
+  }
+  if (!usable) {
+    // The split above may have replaced PathParts; the current directory keeps its own.
+    state.pathDepth = SplitPath(state, state.currentDir);
+    ShowStatus(state, kTextDirectError);
+    WaitKey(state);
+    ShowStatus(state, "");
+    DrawPage(state, state.topIndex);
+    return;
+  }
+  state.pathDepth = depth;
+  state.currentDrive = root;
+  state.currentDir = dir;
+  state.topIndex = 0;
+  state.cursorRow = 0;
+  LoadListing(state);
+}
+
+void JumpToDrive(SharedState& state, int n) {
+  SaveCurrentDir(state);
+  char letter = static_cast<char>('A' + n);
+  if (!DriveReady(state, letter) || !ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) {
+    DrawPage(state, state.topIndex);
+    return;
+  }
+  MoveTo(state, n, state.savedDirs[n]);
+}
+
+void GoToRoot(SharedState& state) {
+  if (state.pathDepth == 0) return;
+  state.currentDir.clear();
+  state.pathDepth = 0;
+  state.topIndex = 0;
+  state.cursorRow = 0;
+  LoadListing(state);
+}
+
+void GoToParent(SharedState& state) {
+  if (state.pathDepth == 0) return;
+  state.pathDepth = state.pathDepth - 1;
+  state.currentDir = JoinPath(state, state.pathDepth);
+  state.pathDepth = SplitPath(state, state.currentDir);
+  state.topIndex = 0;
+  state.cursorRow = 0;
+  LoadListing(state);
 }
 
 }  // namespace kv

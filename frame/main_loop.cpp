@@ -4,15 +4,19 @@
 #include <array>
 #include <string_view>
 
+#include "catalogue/browser.h"
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
 #include "catalogue/mask.h"
+#include "catalogue/navigation.h"
 #include "catalogue/scan.h"
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
+#include "screen/function_menu.h"
+#include "screen/help_screen.h"
 #include "screen/list_view.h"
 
 namespace kv {
@@ -55,6 +59,12 @@ void ClearGraphicsCommand(SharedState& state) {
   DrawFrame(state);
 }
 
+// The digit keys 1..9 jump to drives A..I.
+template <int N>
+void JumpTo(SharedState& state) {
+  JumpToDrive(state, N);
+}
+
 // Commands whose screens are not part of the selector yet.
 void Unavailable(SharedState&) {}
 
@@ -69,14 +79,14 @@ const std::string kF1 = FunctionKey(1), kF2 = FunctionKey(2), kF3 = FunctionKey(
                   kF7 = FunctionKey(7), kF8 = FunctionKey(8), kF9 = FunctionKey(9),
                   kF10 = FunctionKey(10);
 
-const std::array<KeyRow, 30> kKeyTable = {{
+const std::array<KeyRow, 39> kKeyTable = {{
     {{kKeyUp, {}}, kNoLabel, MoveUp},
     {{kKeyDown, {}}, kNoLabel, MoveDown},
     {{kKeyRollDown, {}}, kNoLabel, RollDown},
     {{kKeyRollUp, {}}, kNoLabel, RollUp},
-    {{kF1, kKeyLeft}, 0, Unavailable},
-    {{kF2, kKeyRight}, 1, Unavailable},
-    {{kF3, {}}, 2, Unavailable},
+    {{kF1, kKeyLeft}, 0, ChangeDrive},
+    {{kF2, kKeyRight}, 1, ChangeDirectory},
+    {{kF3, {}}, 2, ChooseDirect},
     {{kF4, {}}, 3, Unavailable},
     {{kF5, {}}, 4, Unavailable},
     {{kF6, {}}, 5, EditMaskCommand},
@@ -93,18 +103,33 @@ const std::array<KeyRow, 30> kKeyTable = {{
     {{"P", "p"}, kNoLabel, ClearGraphicsCommand},
     {{"F", "f"}, kNoLabel, Unavailable},
     {{"K", "k"}, kNoLabel, DeleteCacheCommand},
-    {{"\\", {}}, kNoLabel, Unavailable},
-    {{kKeyBs, {}}, kNoLabel, Unavailable},
-    {{kKeyTab, {}}, kNoLabel, Unavailable},
+    {{"1", {}}, kNoLabel, JumpTo<0>},
+    {{"2", {}}, kNoLabel, JumpTo<1>},
+    {{"3", {}}, kNoLabel, JumpTo<2>},
+    {{"4", {}}, kNoLabel, JumpTo<3>},
+    {{"5", {}}, kNoLabel, JumpTo<4>},
+    {{"6", {}}, kNoLabel, JumpTo<5>},
+    {{"7", {}}, kNoLabel, JumpTo<6>},
+    {{"8", {}}, kNoLabel, JumpTo<7>},
+    {{"9", {}}, kNoLabel, JumpTo<8>},
+    {{"\\", {}}, kNoLabel, GoToRoot},
+    {{kKeyBs, {}}, kNoLabel, GoToParent},
+    {{kKeyTab, {}}, kNoLabel, FunctionMenu},
     {{kKeyReturn, {}}, kNoLabel, Unavailable},
     {{"|", {}}, kNoLabel, Unavailable},
-    {{kKeyHelp, {}}, kNoLabel, Unavailable},
+    {{kKeyHelp, {}}, kNoLabel, HelpScreen},
     {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},
 }};
 
 }  // namespace
 
-void FunctionKeyCall(SharedState& state, int label, void (*command)(SharedState&)) {
+Command FunctionCommand(int i) {
+  for (const KeyRow& row : kKeyTable)
+    if (row.label == i) return row.command;
+  return Unavailable;
+}
+
+void FunctionKeyCall(SharedState& state, int label, Command command) {
   PrintLabel(state, label, 4);
   command(state);
   PrintLabel(state, label, 3);

@@ -9,8 +9,12 @@ namespace kv {
 // Never returns; the program ends inside the hand-off or after a fatal error.
 [[noreturn]] void MainLoop(SharedState& state);
 
+using Command = void (*)(SharedState&);
+
 // Runs command i of the function-key bar with its label shown in colour 4 meanwhile.
-void FunctionKeyCall(SharedState& state, int label, void (*command)(SharedState&));
+void FunctionKeyCall(SharedState& state, int label, Command command);
+// The command of function-key label i (0..9), as f1..f10 run it.
+Command FunctionCommand(int i);
 
 // The commands of the list that have no folder of their own.
 void RollDown(SharedState& state);

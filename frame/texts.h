@@ -108,6 +108,11 @@ inline constexpr std::string_view kTextSearchEntry = " <Search>"sv;
 inline constexpr std::string_view kTextExecuteEntry = " <Execute>"sv;
 //  <UpperDir>
 inline constexpr std::string_view kTextUpperDirEntry = " <UpperDir>"sv;
+// ディレクトリが深すぎます
+inline constexpr std::string_view kTextTooDeep =
+    "\x83"
+    "f\x83"
+    "B\x83\x8c\x83N\x83g\x83\x8a\x82\xaa\x90[\x82\xb7\x82\xac\x82\xdc\x82\xb7"sv;
 // オプション変更
 inline constexpr std::string_view kTextOptionChange =
     "\x83I\x83v\x83V\x83\x87\x83\x93\x95\xcf\x8dX"sv;

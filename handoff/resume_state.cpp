@@ -4,7 +4,11 @@
 
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
+#include "catalogue/navigation.h"
 #include "catalogue/text_file.h"
+#include "frame/error_trap.h"
+#include "frame/texts.h"
+#include "screen/list_view.h"
 
 namespace kv {
 
@@ -46,6 +50,60 @@ bool IsDriveRoot(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Start directory errors: two notices, each waiting for a key.
+void StartDirectoryError(SharedState& state) {
+  ShowStatus(state, kTextStartDirError);
+  WaitKey(state);
+  ShowStatus(state, kTextStartFromCurrent);
+  WaitKey(state);
+  ShowStatus(state, "");
+}
+
+void TooDeepNotice(SharedState& state) {
+  ShowStatus(state, kTextTooDeep);
+  WaitKey(state);
+  ShowStatus(state, "");
+}
+
+// The default drive's current directory, then the shortcut of option D at a fresh start.
+void DefaultStart(SharedState& state) {
+  int drive = DefaultDrive(state);
+  state.currentDrive = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  state.currentDir = GetCurrentDir(state, drive);
+  if (PathComponents(state.currentDir) > kMaxPathDepth) {
+    // Deeper than the list can hold: start at the deepest level it can.
+    TooDeepNotice(state);
+    state.currentDir = JoinPath(state, SplitPath(state, state.currentDir));
+  }
+  int k = DigitValue(QrxOpt(state, 'D')) - 1;
+  if (k >= 0 && !state.directTable[k].path.empty()) {
+    std::string root, dir;
+    int depth = 0;
+    if (!SplitFullPath(state, state.directTable[k].path, root, depth, dir) ||
+        !DriveReady(state, root[0])) {
+      StartDirectoryError(state);
+    } else {
+      state.errorFlag = false;
+      int attribute = 0, counter = 0;
+      std::string found = FindEntry(state, root + dir + "*.*", attribute, counter);
+      if (state.errorFlag) {
+        state.errorFlag = false;
+      } else if (found.empty()) {
+        StartDirectoryError(state);
+      } else {
+        state.currentDrive = root;
+        state.currentDir = dir;
+      }
+    }
+  }
+  state.topIndex = 0;
+  state.cursorRow = 0;
+}
+
+}  // namespace
+
 void ReadResumeHeader(SharedState& state) {
   if (FileExists(state, state.homeDir, "", kResumeFile)) {
     std::string bytes;
@@ -55,7 +113,9 @@ void ReadResumeHeader(SharedState& state) {
       std::string dir = reader.AtEnd() ? "" : TrimBlanks(reader.ReadLine(state));
       int top = reader.AtEnd() ? 0 : static_cast<int>(reader.ReadNumber(state));
       int row = reader.AtEnd() ? 0 : static_cast<int>(reader.ReadNumber(state));
-      if (IsDriveRoot(drive)) {
+      if (PathComponents(dir) > kMaxPathDepth) {
+        TooDeepNotice(state);
+      } else if (IsDriveRoot(drive)) {
         state.currentDrive = drive;
         state.currentDir = dir;
         state.topIndex = top;
@@ -64,11 +124,7 @@ void ReadResumeHeader(SharedState& state) {
       }
     }
   }
-  int drive = DefaultDrive(state);
-  state.currentDrive = std::string(1, static_cast<char>('A' + drive)) + ":\\";
-  state.currentDir = GetCurrentDir(state, drive);
-  state.topIndex = 0;
-  state.cursorRow = 0;
+  DefaultStart(state);
 }
 
 }  // namespace kv

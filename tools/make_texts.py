@@ -43,6 +43,7 @@ TEXTS = [
     ("kTextSearchEntry", " <Search>"),
     ("kTextExecuteEntry", " <Execute>"),
     ("kTextUpperDirEntry", " <UpperDir>"),
+    ("kTextTooDeep", "ディレクトリが深すぎます"),
     # options and players
     ("kTextOptionChange", "オプション変更"),
     ("kTextOn", "○"),

@@ -1,0 +1,28 @@
+// Sample songs and pictures with Shift JIS titles in the formats the selector reads, for the demo
+// directory, the benchmarks and end-to-end tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// A playable Standard MIDI file whose track name is the title (Shift JIS bytes).
+std::string MakeMidiFile(std::string_view title, int notes = 16);
+// A sequencer song with the title at offset 32 (RCP and its relatives).
+std::string MakeRcpFile(std::string_view title);
+// A picture with its comment at offset 8, ended by 1Ah.
+std::string MakeMagFile(std::string_view comment);
+// A picture with its comment at offset 2 and a machine code after a 04h byte.
+std::string MakePiFile(std::string_view comment, std::string_view machine = "PC98");
+// A song whose title is the quoted first item of the text at offset 24.
+std::string MakeSngFile(std::string_view title);
+// A song with 64 title bytes at offset 3.
+std::string MakeSeqFile(std::string_view title);
+
+// Writes the demo tree: a configuration directory "config" with a QRX.CFG, and a music
+// directory "music" with songs, pictures and a subdirectory. Returns false with a message.
+bool WriteDemoTree(const std::filesystem::path& root, std::string& message);
+
+}  // namespace kv
