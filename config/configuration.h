@@ -28,6 +28,11 @@ void ReadConfiguration(SharedState& state);
 // touching QRX.DEF.
 void ParseConfiguration(SharedState& state, std::string_view bytes);
 
+// Every configuration table back to its empty state: no players, rows, options, program
+// options or error texts. ParseConfiguration starts from it, so nothing of an earlier reading
+// stays.
+void ClearConfiguration(SharedState& state);
+
 // The text before its first TAB.
 std::string CutAtTab(std::string_view text);
 
