@@ -9,7 +9,7 @@
 namespace kv {
 
 // A playable Standard MIDI file whose track name is the title (Shift JIS bytes).
-std::string MakeMidiFile(std::string_view title, int notes = 16);
+std::string MakeMidiFile(std::string_view title, int notes = 32);
 // A sequencer song with the title at offset 32 (RCP and its relatives).
 std::string MakeRcpFile(std::string_view title);
 // A picture with its comment at offset 8, ended by 1Ah.

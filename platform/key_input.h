@@ -29,10 +29,15 @@ struct ScriptEnded : std::runtime_error {
 };
 
 // Keys for tests: a queue of key strings, each optionally reporting SHIFT held for a number of
-// ShiftHeld() calls after it is read.
+// ShiftHeld() calls after it is read. A scripted key arrives when the program waits for one;
+// a key pushed as typed ahead is there already, so that a poll without waiting finds it too
+// (ESC during a long operation), and the keyboard reset drops it.
 class ScriptedKeys : public KeyInput {
  public:
-  void Push(const std::string& key, int shiftPolls = 0) { keys_.push_back({key, shiftPolls}); }
+  void Push(const std::string& key, int shiftPolls = 0) {
+    keys_.push_back({key, shiftPolls, false});
+  }
+  void PushTypeAhead(const std::string& key) { keys_.push_back({key, 0, true}); }
   void PushText(const std::string& text) {
     for (char c : text) Push(std::string(1, c));
   }
@@ -41,8 +46,8 @@ class ScriptedKeys : public KeyInput {
   int resets() const { return resets_; }
 
   std::string ReadKey(int waitMs = 0) override {
-    if (keys_.empty()) {
-      if (waitMs > 0) throw ScriptEnded();
+    if (keys_.empty() || (waitMs == 0 && !keys_.front().typedAhead)) {
+      if (keys_.empty() && waitMs > 0) throw ScriptEnded();
       return {};
     }
     auto next = keys_.front();
@@ -56,13 +61,16 @@ class ScriptedKeys : public KeyInput {
     return true;
   }
   bool CtrlHeld() override { return ctrl_; }
-  // Drops nothing: a script is what the test means to type after start-up too.
-  void ResetKeyboard() override { ++resets_; }
+  void ResetKeyboard() override {
+    ++resets_;
+    while (!keys_.empty() && keys_.front().typedAhead) keys_.pop_front();
+  }
 
  private:
   struct Scripted {
     std::string key;
     int shiftPolls;
+    bool typedAhead;
   };
   std::deque<Scripted> keys_;
   int shiftPolls_ = 0;

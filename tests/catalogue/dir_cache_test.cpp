@@ -154,8 +154,8 @@ TEST_F(DirCacheTest, EscDuringTheRefreshKeepsTheOldCacheAndBlankLaterEntries) {
               " C       .MID \r\ncc\r\n D       .MID \r\ncd\r\n"
               " E       .MID \r\nce\r\n F       .MID \r\ncf\r\n");
   std::string before = m.ReadFile("A/MUSIC/QRXDIR.DAT");
-  for (int i = 0; i < 3; ++i) m.keys.Push("x");
-  m.keys.Push(kKeyEsc);  // read right after entry 3
+  for (int i = 0; i < 3; ++i) m.keys.PushTypeAhead("x");
+  m.keys.PushTypeAhead(kKeyEsc);  // read right after entry 3
   ScanDirectory(state, "A:\\MUSIC\\");
   EXPECT_EQ(state.fileTable[3].title, Fixed("cd", 64));
   EXPECT_EQ(state.fileTable[4].title, Blanks(64));

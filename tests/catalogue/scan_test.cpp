@@ -120,8 +120,8 @@ TEST_F(ScanTest, EscWhileReadingTitlesLeavesQuestionMarksFromThatEntryOn) {
   SetExtensions(state, {".MID"});
   state.companionTable[0] = CompanionRow{".MID", 1, '+'};  // every file is its own companion
   state.companionCount = 1;
-  for (int i = 0; i < 5; ++i) m.keys.Push("x");  // read and dropped after entries 0..4
-  m.keys.Push(kKeyEsc);
+  for (int i = 0; i < 5; ++i) m.keys.PushTypeAhead("x");  // read and dropped after entries 0..4
+  m.keys.PushTypeAhead(kKeyEsc);
   ScanDirectory(state, "A:\\MUSIC\\");
   ASSERT_EQ(state.fileCount, 8);
   for (int i = 0; i < 5; ++i) {

@@ -1,0 +1,137 @@
+// The whole selector on the in-memory screen: start-up with a configuration, the listing of a
+// fixture directory, and a few keys, compared as the user sees the screen.
+#include <gtest/gtest.h>
+
+#include "frame/startup.h"
+#include "launcher/demo_files.h"
+#include "platform/key_codes.h"
+#include "tests/support/test_machine.h"
+
+namespace kv {
+namespace {
+
+using test::Sjis;
+using test::TestMachine;
+
+const char* kConfig =
+    "*PLAYER\r\n1:MIDI =timidity\t-\r\n*PLAYER_END\r\n"
+    "*EXEC\r\n.MID=1\r\n.RCP=1\r\n.PI =1\r\n*EXEC_END\r\n"
+    "*SPEXEC\r\n.LYR=1 +\r\n*SPEXEC_END\r\n"
+    "*DIRECT\r\nA:\\MUSIC\\MORE;More songs\r\nA:\\NOWHERE;Missing\r\n*DIRECT_END\r\n"
+    "*QRXOPT\r\nC6\r\nS1\r\nG-\r\n*QRXOPT_END\r\n";
+
+class SelectorScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m.WriteFile("config/QRX.CFG", kConfig);
+    m.WriteFile("A/MUSIC/haru.mid", MakeMidiFile(Sjis("春の海")));
+    m.WriteFile("A/MUSIC/haru.lyr", "words");
+    m.WriteFile("A/MUSIC/fuji.rcp", MakeRcpFile(Sjis("富士山")));
+    m.WriteFile("A/MUSIC/a long name.mid", MakeMidiFile("Long"));
+    m.WriteFile("A/MUSIC/moon.pi", MakePiFile("by User"));
+    m.WriteFile("A/MUSIC/notes.txt", "not listed");
+    m.WriteFile("A/MUSIC/MORE/encore.mid", MakeMidiFile("Encore"));
+    m.SetCurrentDir('A', "MUSIC");
+  }
+  // Starts the selector and runs it until the key script runs out.
+  void Run() {
+    EXPECT_THROW(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C"),
+                 ScriptEnded);
+  }
+  TestMachine m;
+};
+
+TEST_F(SelectorScenario, ListsTheStartDirectoryWithTitlesSorted) {
+  Run();
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "━";
+  EXPECT_EQ(m.Row(1), "  Kotavine Ver 1.20                         A:\\MUSIC\\");
+  EXPECT_EQ(m.Row(2), rule);
+  EXPECT_EQ(m.Row(3), "  ALONGN~1.MID Long");
+  EXPECT_EQ(m.Row(4), "  FUJI    .RCP 富士山");
+  EXPECT_EQ(m.Row(5), " +HARU    .MID 春の海");
+  EXPECT_EQ(m.Row(6), "  MOON    .PI  by PC98");
+  EXPECT_EQ(m.Row(7), "");
+  EXPECT_EQ(m.Row(23), rule);
+  EXPECT_EQ(m.Row(24),
+            " Logdsk Chgdir Direct Select  Play   Mask  JukeBx Option  Load   Save    4FILES");
+  EXPECT_EQ(m.screen.Cell(3, 3).colour, 6);  // the cursor row
+  EXPECT_EQ(m.screen.Cell(4, 3).colour, 7);
+  EXPECT_TRUE(m.Exists("config/QRX.DEF"));
+  EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
+}
+
+TEST_F(SelectorScenario, MasksAnExtensionAndGoesIntoAShortcut) {
+  m.keys.Push(FunctionKey(6));
+  m.keys.Push(kKeyDown);
+  m.keys.Push(kKeySpace);  // hide .RCP
+  m.keys.Push(kKeyEsc);
+  Run();
+  EXPECT_EQ(m.Row(3), "  ALONGN~1.MID Long");
+  EXPECT_EQ(m.Row(4), " +HARU    .MID 春の海");
+  EXPECT_EQ(m.Row(24).substr(70, 4), "   3");
+
+  m.Restart();
+  m.keys.Push(FunctionKey(3));
+  m.keys.Push(kKeyReturn);
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\MORE\\");
+  EXPECT_EQ(m.Row(3), "  ENCORE  .MID Encore");
+}
+
+TEST_F(SelectorScenario, ASavedCacheIsListedWithoutScanningUnderOptionUMinus) {
+  m.keys.Push(FunctionKey(10));
+  Run();
+  ASSERT_TRUE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nU-\r\n*QRXOPT_END\r\n");
+  std::filesystem::remove(m.Host("A/MUSIC/fuji.rcp"));
+  m.Restart();
+  Run();
+  EXPECT_EQ(m.Row(4), "  FUJI    .RCP 富士山");  // still listed: the cache was not checked
+  m.keys.Push(FunctionKey(9));
+  Run();
+  EXPECT_EQ(m.Row(4), " +HARU    .MID 春の海");
+}
+
+TEST_F(SelectorScenario, AResumeFileRestoresDirectoryListAndCursor) {
+  m.WriteFile("config/QRXSAVE.DAT",
+              "A:\\\r\nMUSIC\\MORE\\\r\n 0\r\n 1\r\n 2\r\n"
+              " ONE     .MID \r\nfirst\r\n TWO     .MID \r\nsecond\r\n 0\r\n");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\MORE\\");
+  EXPECT_EQ(m.Row(3), "  ONE     .MID first");
+  EXPECT_EQ(m.Row(4), "  TWO     .MID second");
+  EXPECT_EQ(m.screen.Cell(4, 3).colour, 6);
+  EXPECT_FALSE(m.Exists("config/QRXSAVE.DAT"));
+}
+
+TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
+  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nD2\r\n*QRXOPT_END\r\n");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "起動ディレクトリ指定エラー");
+  m.Restart();
+  m.keys.Push("x");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "カレントディレクトリから起動します");
+  m.Restart();
+  m.keys.Push("x");
+  m.keys.Push("x");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+
+  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nD1\r\n*QRXOPT_END\r\n");
+  m.Restart();
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\MORE\\");
+}
+
+TEST_F(SelectorScenario, AnErrorInTheConfigurationNamesItsLineAndQuits) {
+  m.WriteFile("config/QRX.CFG", "*EXEC\r\n.MID=1\r\n\r\n*EXEC_END\r\n");
+  m.keys.Push("x");
+  EXPECT_EQ(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C"), 0);
+  EXPECT_EQ(m.Row(1), "QRX.CFGの 3 行目に誤りがあります。");
+  EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+}  // namespace
+}  // namespace kv
