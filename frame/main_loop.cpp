@@ -10,9 +10,12 @@
 #include "catalogue/mask.h"
 #include "catalogue/navigation.h"
 #include "catalogue/scan.h"
+#include "config/option_screen.h"
+#include "config/player_choice.h"
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "frame/texts.h"
+#include "handoff/hand_off.h"
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/function_menu.h"
@@ -65,6 +68,22 @@ void JumpTo(SharedState& state) {
   JumpToDrive(state, N);
 }
 
+void EditAllOptions(SharedState& state) {
+  EditOptions(state, "");
+}
+
+void Play(SharedState& state) {
+  if (state.markMode == 1) return;  // copying the marked files is not part of this selector yet
+  if (!CursorEntryFilled(state)) return;
+  if (state.keys.ShiftHeld()) {
+    FunctionKeyCall(state, 4, PlayWithChosenPlayer);
+    return;
+  }
+  int playerNo = 0;
+  HandOff(state, state.viewTable[state.topIndex + state.cursorRow].file.name, "", playerNo,
+          HandOffMode::kNormal);
+}
+
 // Commands whose screens are not part of the selector yet.
 void Unavailable(SharedState&) {}
 
@@ -87,11 +106,11 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{kF1, kKeyLeft}, 0, ChangeDrive},
     {{kF2, kKeyRight}, 1, ChangeDirectory},
     {{kF3, {}}, 2, ChooseDirect},
-    {{kF4, {}}, 3, Unavailable},
-    {{kF5, {}}, 4, Unavailable},
+    {{kF4, {}}, 3, ChooseExtensionPlayers},
+    {{kF5, {}}, 4, PlayWithChosenPlayer},
     {{kF6, {}}, 5, EditMaskCommand},
     {{kF7, {}}, 6, Unavailable},
-    {{kF8, {}}, 7, Unavailable},
+    {{kF8, {}}, 7, EditAllOptions},
     {{kF9, {}}, 8, ReloadListing},
     {{kF10, {}}, 9, SaveCommand},
     {{kKeySpace, {}}, kNoLabel, ToggleMark},
@@ -101,7 +120,7 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{"D", "d"}, kNoLabel, Unavailable},
     {{"J", "j"}, kNoLabel, QueueInJukebox},
     {{"P", "p"}, kNoLabel, ClearGraphicsCommand},
-    {{"F", "f"}, kNoLabel, Unavailable},
+    {{"F", "f"}, kNoLabel, PerFileOptions},
     {{"K", "k"}, kNoLabel, DeleteCacheCommand},
     {{"1", {}}, kNoLabel, JumpTo<0>},
     {{"2", {}}, kNoLabel, JumpTo<1>},
@@ -115,7 +134,7 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{"\\", {}}, kNoLabel, GoToRoot},
     {{kKeyBs, {}}, kNoLabel, GoToParent},
     {{kKeyTab, {}}, kNoLabel, FunctionMenu},
-    {{kKeyReturn, {}}, kNoLabel, Unavailable},
+    {{kKeyReturn, {}}, kNoLabel, Play},
     {{"|", {}}, kNoLabel, Unavailable},
     {{kKeyHelp, {}}, kNoLabel, HelpScreen},
     {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},

@@ -20,5 +20,12 @@ void HandOff(SharedState& state, std::string_view name, std::string_view playerC
 
 // The exit form of CHILD.BAT.
 std::string ExitBatch();
+// The play form of CHILD.BAT: to the file's directory, the command line, back to returnDir
+// (the drive's current directory, with its trailing backslash or empty) and the default drive,
+// the resume code, and for the batch Launcher the way back into it.
+std::string PlayBatch(const SharedState& state, const std::string& commandLine,
+                      const std::string& returnDir, int defaultDrive, const std::string& code);
+// QRXSAVE.DAT: drive, directory, list position, the FileTable and the jukebox.
+std::string ResumeFileText(const SharedState& state, int topIndex, int cursorRow);
 
 }  // namespace kv

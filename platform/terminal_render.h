@@ -1,0 +1,64 @@
+// What the terminal shows in each cell: the text screen's glyphs, and where a text cell is blank
+// the graphics lines that pass through its 8 x 16 pixels as a box-drawing character. Pure
+// functions over the emulated screens, so that they can be tested without a terminal.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/graphics_memory.h"
+#include "platform/text_screen.h"
+
+namespace kv {
+
+inline constexpr int kCellPixelWidth = 8;
+inline constexpr int kCellPixelHeight = 16;
+
+struct GraphicsCell {
+  const char* glyph = nullptr;  // UTF-8 box-drawing character of one cell; null: no line here
+  int colour = 0;               // text colour 0..7 of the line
+};
+using GraphicsCells = std::array<std::array<GraphicsCell, kScreenColumns>, kScreenRows>;
+
+// The lines of one graphics page, cell by cell: the arms (up, down, left, right) along which lit
+// pixels cross the cell's border choose the character, the commonest colour among them its
+// colour (graphics colour n shows as text colour n % 8).
+GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page);
+
+struct ScreenGlyph {
+  int column = 0;  // 0-based first cell
+  int cells = 1;   // 1 or 2
+  std::string utf8;
+  int colour = 7;  // text colour 0..15 to draw it in
+};
+
+// One row (1-based) as the terminal shows it: every glyph of the text, hidden cells blank, and
+// the graphics character in blank cells that are hidden or not in reverse video (a reverse blank
+// is a coloured bar that hides the graphics beneath, as on the real screen).
+std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
+                                    int row);
+
+// Terminal colour numbers in the ANSI order that curses uses; -1 is the terminal's default.
+inline constexpr int kTermDefault = -1;
+inline constexpr int kTermBlack = 0;
+inline constexpr int kTermRed = 1;
+inline constexpr int kTermGreen = 2;
+inline constexpr int kTermYellow = 3;
+inline constexpr int kTermBlue = 4;
+inline constexpr int kTermMagenta = 5;
+inline constexpr int kTermCyan = 6;
+inline constexpr int kTermWhite = 7;
+
+struct CellStyle {
+  int foreground = kTermDefault;
+  int background = kTermDefault;
+  bool reverse = false;  // without colours: reverse video
+  bool bold = false;     // without colours: a coloured text stands out
+  bool operator==(const CellStyle&) const = default;
+};
+
+// How a text colour 0..15 is drawn, on a terminal with or without colours.
+CellStyle StyleOf(int colour, bool hasColours);
+
+}  // namespace kv
