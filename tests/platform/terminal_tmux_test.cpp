@@ -7,107 +7,40 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/tmux_session.h"
 
 namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool TmuxInstalled() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class TerminalTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    if (!test::TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
     program_ = fs::path(KV_BUILD_DIR) / "qrx-select";
     ASSERT_TRUE(fs::exists(program_)) << program_;
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("kv-terminal-" + std::to_string(random()));
-    fs::create_directories(dir_ / "work");
+    fs::create_directories(tmux_.dir() / "work");
   }
 
-  void TearDown() override {
-    if (dir_.empty()) return;
-    Tmux("kill-server");
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  int Tmux(const std::string& arguments, const std::string& output = "/dev/null") {
-    // A socket of our own in the test's folder: a private server that leaves nothing behind.
-    std::string command = "LANG=C.UTF-8 tmux -S " + Quoted((dir_ / "tmux.sock").string()) +
-                          " -f /dev/null " + arguments + " >" + Quoted(output) + " 2>&1";
-    return std::system(command.c_str());
-  }
-
-  // A shell with a plain prompt in a window of the given size.
-  void StartShell(int width, int height) {
-    ASSERT_EQ(
-        Tmux("new-session -d -s kv -x " + std::to_string(width) + " -y " + std::to_string(height) +
-             " " + Quoted("env -u QRX_MACHINE PS1='$ ' LANG=C.UTF-8 sh")),
-        0);
-    ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
-      return !rows.empty() && rows[0] == "$";
-    })) << Screen();
-  }
-
-  // Types a command line that runs a script, so that no quoting reaches tmux.
-  void Type(const std::string& script) {
-    fs::path file = dir_ / ("step" + std::to_string(++steps_) + ".sh");
-    std::ofstream(file) << script << "\n";
-    ASSERT_EQ(Tmux("send-keys -t kv -l " + Quoted("sh " + file.string())), 0);
-    ASSERT_EQ(Tmux("send-keys -t kv Enter"), 0);
-  }
-
-  void Keys(const std::string& keys) { ASSERT_EQ(Tmux("send-keys -t kv " + keys), 0); }
-
-  std::vector<std::string> Rows() {
-    fs::path file = dir_ / "capture.txt";
-    Tmux("capture-pane -p -t kv", file.string());
-    std::ifstream in(file);
-    std::vector<std::string> rows;
-    std::string line;
-    while (std::getline(in, line)) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      rows.push_back(line);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-
-  std::string Screen() {
-    std::string out = "\n--- pane ---\n";
-    for (const auto& row : Rows()) out += row + "\n";
-    return out;
-  }
-
+  void StartShell(int width, int height) { ASSERT_TRUE(tmux_.StartShell(width, height)); }
+  void Type(const std::string& script) { tmux_.Type(script); }
+  void Keys(const std::string& keys) { tmux_.Keys(keys); }
+  int Tmux(const std::string& arguments) { return tmux_.Tmux(arguments); }
+  std::vector<std::string> Rows() { return tmux_.Rows(); }
+  std::string Screen() { return tmux_.Screen(); }
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (done(Rows())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return tmux_.WaitFor(done);
   }
-
   static bool Contains(const std::vector<std::string>& rows, const std::string& text) {
-    for (const auto& row : rows)
-      if (row.find(text) != std::string::npos) return true;
-    return false;
+    return test::TmuxSession::Contains(rows, text);
   }
+  static std::string Quoted(const std::string& text) { return test::TmuxSession::Quoted(text); }
 
   // The program's screen is gone and the shell works in its normal mode again: a command line
   // typed now is echoed and runs on RETURN.
@@ -121,13 +54,12 @@ class TerminalTmuxTest : public ::testing::Test {
   }
 
   std::string Run(const std::string& arguments) {
-    return "cd " + Quoted((dir_ / "work").string()) + " && " + Quoted(program_.string()) +
+    return "cd " + Quoted((tmux_.dir() / "work").string()) + " && " + Quoted(program_.string()) +
            arguments;
   }
 
+  test::TmuxSession tmux_;
   fs::path program_;
-  fs::path dir_;
-  int steps_ = 0;
 };
 
 const std::string kMissingConfiguration = "QRX.CFGが見つかりません。";
@@ -174,7 +106,7 @@ TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
 
 TEST_F(TerminalTmuxTest, TerminationSignalRestoresTheTerminal) {
   StartShell(100, 30);
-  fs::path pidFile = dir_ / "pid";
+  fs::path pidFile = tmux_.dir() / "pid";
   Type(Run(" /PKV98 /C & echo $! >" + Quoted(pidFile.string()) + "; wait $!; echo status=$?"));
   ASSERT_TRUE(WaitFor([](const auto& rows) {
     return !rows.empty() && rows[0] == kMissingConfiguration;

@@ -1,0 +1,105 @@
+#include "tests/support/tmux_session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace kv::test {
+
+namespace fs = std::filesystem;
+
+TmuxSession::TmuxSession() {
+  std::random_device random;
+  for (;;) {
+    dir_ = fs::temp_directory_path() / ("kv-tmux-" + std::to_string(random()));
+    if (fs::create_directory(dir_)) break;
+  }
+}
+
+TmuxSession::~TmuxSession() {
+  if (started_) Tmux("kill-server");
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+bool TmuxSession::Installed() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+std::string TmuxSession::Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+bool TmuxSession::Contains(const std::vector<std::string>& rows, const std::string& text) {
+  for (const auto& row : rows)
+    if (row.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int TmuxSession::Tmux(const std::string& arguments, const std::string& output) {
+  // A socket of our own in the session's folder: a private server that leaves nothing behind.
+  std::string command = "LANG=C.UTF-8 tmux -S " + Quoted((dir_ / "tmux.sock").string()) +
+                        " -f /dev/null " + arguments + " >" + Quoted(output) + " 2>&1";
+  return std::system(command.c_str());
+}
+
+bool TmuxSession::StartShell(int width, int height) {
+  if (Tmux("new-session -d -s kv -x " + std::to_string(width) + " -y " + std::to_string(height) +
+           " " + Quoted("env -u QRX_MACHINE PS1='$ ' LANG=C.UTF-8 sh")) != 0)
+    return false;
+  started_ = true;
+  return WaitFor(
+      [](const std::vector<std::string>& rows) { return !rows.empty() && rows[0] == "$"; });
+}
+
+void TmuxSession::Type(const std::string& script) {
+  fs::path file = dir_ / ("step" + std::to_string(++steps_) + ".sh");
+  std::ofstream(file) << script << "\n";
+  Tmux("send-keys -t kv -l " + Quoted("sh " + file.string()));
+  Tmux("send-keys -t kv Enter");
+}
+
+void TmuxSession::Keys(const std::string& keys) {
+  Tmux("send-keys -t kv " + keys);
+}
+
+std::vector<std::string> TmuxSession::Rows() {
+  fs::path file = dir_ / "capture.txt";
+  Tmux("capture-pane -p -t kv", file.string());
+  std::ifstream in(file);
+  std::vector<std::string> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows.push_back(line);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::string TmuxSession::Screen() {
+  std::string out = "\n--- pane ---\n";
+  for (const auto& row : Rows()) out += row + "\n";
+  return out;
+}
+
+bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
+                          int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done(Rows())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool TmuxSession::WaitForText(const std::string& text, int seconds) {
+  return WaitFor([&](const std::vector<std::string>& rows) { return Contains(rows, text); },
+                 seconds);
+}
+
+}  // namespace kv::test
