@@ -84,6 +84,24 @@ void Play(SharedState& state) {
           HandOffMode::kNormal);
 }
 
+// The vertical bar: the command interpreter of COMSPEC, interactively. Its output cannot stay
+// on this screen as it would on the PC-98, so the list is drawn again when it ends.
+void RunInterpreter(SharedState& state) {
+  state.screen.ClearText();
+  std::string comspec;
+  for (const auto& entry : state.dos.EnvironmentStrings())
+    if (entry.rfind("COMSPEC=", 0) == 0) comspec = entry.substr(8);
+  if (state.platform.runner && !comspec.empty()) {
+    std::string message;
+    if (!state.platform.runner->Run({comspec}, message)) {
+      ShowStatus(state, CutSjis(message, kStatusWidth));
+      WaitKey(state);
+    }
+  }
+  DrawFrame(state);
+  DrawPage(state, state.topIndex);
+}
+
 // Commands whose screens are not part of the selector yet.
 void Unavailable(SharedState&) {}
 
@@ -135,7 +153,7 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{kKeyBs, {}}, kNoLabel, GoToParent},
     {{kKeyTab, {}}, kNoLabel, FunctionMenu},
     {{kKeyReturn, {}}, kNoLabel, Play},
-    {{"|", {}}, kNoLabel, Unavailable},
+    {{"|", {}}, kNoLabel, RunInterpreter},
     {{kKeyHelp, {}}, kNoLabel, HelpScreen},
     {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},
 }};

@@ -5,6 +5,7 @@
 #include "frame/startup.h"
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
+#include "platform/program_runner.h"
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
 
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   kv::GraphicsMemory graphics;
   kv::TextScreen screen(graphics);
   kv::Terminal terminal(screen, dos.get());
-  kv::Platform platform{&screen, &terminal, dos.get(), &graphics};
+  kv::HostProgramRunner runner;
+  kv::Platform platform{&screen, &terminal, dos.get(), &graphics, &runner};
   int status = kv::RunSelector(platform, tail);
   terminal.Finish();
   return status;

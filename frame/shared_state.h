@@ -10,6 +10,7 @@
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
+#include "platform/program_runner.h"
 #include "platform/text_screen.h"
 
 namespace kv {
@@ -115,6 +116,7 @@ struct Platform {
   KeyInput* keys = nullptr;
   DosServices* dos = nullptr;
   GraphicsMemory* graphics = nullptr;
+  ProgramRunner* runner = nullptr;  // null: no program can be run from the selector
 };
 
 struct SharedState {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "frame/error_trap.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_machine.h"
@@ -155,6 +157,20 @@ TEST_F(MainLoopTest, EscAndYesQuitThroughTheExitBatch) {
   m.keys.Push("y");
   EXPECT_THROW(MainLoop(state), ProgramEnd);
   EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+TEST_F(MainLoopTest, TheVerticalBarRunsTheCommandInterpreterAndDrawsTheListAgain) {
+  auto& state = WithList(2);
+  RecordingRunner runner;
+  state.platform.runner = &runner;
+  setenv("COMSPEC", "/opt/kv/qrx-command", 1);
+  m.keys.Push("|");
+  Run(state);
+  unsetenv("COMSPEC");
+  ASSERT_EQ(runner.calls.size(), 1u);
+  EXPECT_EQ(runner.calls[0], std::vector<std::string>{"/opt/kv/qrx-command"});
+  EXPECT_EQ(m.Row(3).substr(0, 14), "  F0      .MID");
+  EXPECT_EQ(m.Row(1).substr(0, 19), "  Kotavine Ver 1.20");
 }
 
 TEST_F(MainLoopTest, KDeletesTheCacheOfTheDirectory) {

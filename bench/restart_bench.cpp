@@ -1,0 +1,97 @@
+// How long the selector takes to come back after a play: a whole process start, from exec to the
+// first page drawn with a 500-entry resume file, beside the start of a trivial process
+// (/bin/true) measured in the same run. The target is at most ten times the trivial start.
+//
+// Run: build/restart_bench (it finds restart_probe next to itself).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "catalogue/dir_cache.h"
+#include "frame/shared_state.h"
+#include "handoff/hand_off.h"
+#include "launcher/demo_files.h"
+#include "platform/host_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  Fixture() {
+    std::random_device random;
+    root = fs::temp_directory_path() / ("kv-restart-" + std::to_string(random()));
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "music");
+    fs::create_directories(root / "state");
+    fs::create_directories(root / "machine");
+    std::string message;
+    kv::WriteDemoTree(root / "demo", message);
+    fs::copy_file(root / "demo/config/QRX.CFG", root / "config/QRX.CFG");
+    std::ofstream(root / "machine/MACHINE") << "KOTAVINE-MACHINE 1\ndefault A\ndrive A fixed "
+                                            << root.string() << "\ncwd A MUSIC\nctrlbreak 0\n";
+    // 500 entries with titles, as a hand-off writes them.
+    resume = "A:\\\r\nMUSIC\\\r\n 240\r\n 7\r\n 500\r\n";
+    for (int i = 0; i < 500; ++i) {
+      std::string name = "SONG" + std::to_string(1000 + i);
+      resume += " " + name + ".MID \r\nTitle of song number " + std::to_string(i) + "\r\n";
+    }
+    resume += " 2\r\nA:\\MUSIC\\SONG1000.MID\r\nA:\\MUSIC\\SONG1001.MID\r\n";
+    probe = (fs::path(kv::RunningExecutablePath()).parent_path() / "restart_probe").string();
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  kv::ProgramCall Call(const std::string& program) const {
+    kv::ProgramCall call;
+    call.path = program;
+    call.arguments = {program};
+    call.environment = {"QRX_MACHINE=" + (root / "machine").string(), "TMP=A:\\STATE\\",
+                        "PATH=/usr/bin:/bin"};
+    call.workingDir = (root / "config").string();
+    call.role = kv::ChildRole::kSelector;
+    return call;
+  }
+
+  fs::path root;
+  std::string resume;
+  std::string probe;
+};
+
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_TrivialProcessStart(benchmark::State& state) {
+  auto call = TheFixture().Call("/bin/true");
+  for (auto _ : state) {
+    auto outcome = kv::RunProgram(call);
+    if (outcome.how != kv::ProgramOutcome::How::kExited) state.SkipWithError("/bin/true failed");
+  }
+}
+BENCHMARK(BM_TrivialProcessStart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_SelectorRestartWith500Entries(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  auto call = f.Call(f.probe);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(f.root / "state" / "QRXSAVE.DAT", std::ios::binary) << f.resume;
+    state.ResumeTiming();
+    auto outcome = kv::RunProgram(call);
+    if (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != 0)
+      state.SkipWithError("the probe did not draw its page");
+  }
+}
+BENCHMARK(BM_SelectorRestartWith500Entries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,776 @@
+#include "launcher/batch_interpreter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "frame/text_util.h"
+#include "handoff/hand_off.h"
+#include "platform/dos_errors.h"
+#include "platform/sjis_display.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr uint16_t kAnyEntry = kAttrDirectory | kAttrHidden | kAttrSystem;
+constexpr std::size_t kSearchNameOffset = 30;
+constexpr std::size_t kSearchAttributeOffset = 21;
+
+enum class Flow { kNext, kStop, kChain };
+
+// One batch being run: the interpreter, what happened so far, and the line's redirection.
+struct Session {
+  explicit Session(Interpreter& interpreter) : in(interpreter) {}
+  Interpreter& in;
+  BatchResult result;
+  bool toNul = false;
+  std::string chainTo;  // the batch that a line passed control to
+  bool failedSinceSelector = false;
+  // Every batch that the interpreter is given starts with echo on; a chain keeps its state.
+  bool echo = true;
+  SearchArea area{};
+};
+
+std::ostream& Out(Session& s) {
+  return s.in.out ? *s.in.out : std::cout;
+}
+
+std::ostream& Err(Session& s) {
+  return s.in.err ? *s.in.err : std::cerr;
+}
+
+// A message of a command, which >NUL discards.
+void Say(Session& s, std::string_view sjis) {
+  if (s.toNul) return;
+  Out(s) << SjisToUtf8(sjis) << '\n' << std::flush;
+}
+
+// What the user must see whatever the line redirects.
+void Complain(Session& s, std::string_view utf8) {
+  Out(s) << std::flush;
+  Err(s) << "Kotavine: " << utf8 << '\n' << std::flush;
+}
+
+std::string ToUtf8(std::string_view sjis) {
+  std::string utf8;
+  if (SjisToUtf8Exact(sjis, utf8)) return utf8;
+  return std::string(sjis);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return text.substr(i);
+}
+
+std::string TrimAll(std::string_view text) {
+  text = SkipBlanks(text);
+  std::size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  return std::string(text.substr(0, end));
+}
+
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+int DriveIndex(char letter) {
+  return std::toupper(static_cast<unsigned char>(letter)) - 'A';
+}
+
+std::string DriveText(int drive) {
+  return std::string(1, static_cast<char>('A' + drive)) + ":";
+}
+
+// Where the last path component starts: after the last backslash (never a trail byte) or after
+// the drive.
+std::size_t LastComponentStart(std::string_view path) {
+  std::size_t start = HasDrive(path) ? 2 : 0;
+  for (std::size_t i = start; i < path.size(); ++i) {
+    if (IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\') start = i + 1;
+  }
+  return start;
+}
+
+// Words split at blanks; double quotes keep blanks inside a word and are dropped.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::string word;
+    bool quoted = false;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c == '"') {
+        quoted = !quoted;
+        continue;
+      }
+      if (!quoted && IsBlank(c)) break;
+      word += c;
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string DosErrorText(int error) {
+  switch (error) {
+    case kErrFileNotFound:
+    case kDosNoMoreFiles:
+      return "File not found";
+    case kErrPathNotFound:
+      return "Path not found";
+    case kErrDeviceUnavailable:
+      return "Invalid drive specification";
+    case kErrNotReady:
+      return "Drive not ready";
+    case kErrPermissionDenied:
+      return "Access denied";
+    case kErrDiskFull:
+      return "Insufficient disk space";
+    case kErrBadFileName:
+      return "Invalid file name";
+    case kErrPathAccess:
+      return "Path/File access error";
+    default:
+      return "Error " + std::to_string(error);
+  }
+}
+
+std::string Prompt(DosServices& dos) {
+  int drive = dos.GetDefaultDrive();
+  std::string dir;
+  dos.GetCurrentDirectory(drive + 1, dir);
+  return DriveText(drive) + "\\" + dir + ">";
+}
+
+// Every entry that a search pattern finds, by DOS name.
+int FindNames(Session& s, std::string_view spec, uint16_t attributes,
+              std::vector<std::string>& names) {
+  names.clear();
+  s.in.dos->SetDiskTransferArea(&s.area);
+  int status = s.in.dos->FindFirst(spec, attributes);
+  while (status == 0) {
+    const char* name = reinterpret_cast<const char*>(s.area.data() + kSearchNameOffset);
+    std::string entry(name, strnlen(name, s.area.size() - kSearchNameOffset));
+    if (entry != "." && entry != "..") names.push_back(entry);
+    status = s.in.dos->FindNext();
+  }
+  s.in.dos->SetDiskTransferArea(nullptr);
+  if (status != kDosNoMoreFiles) return status;
+  return names.empty() ? kDosNoMoreFiles : 0;
+}
+
+// True when the path names one existing entry (no wildcards); its attribute byte in attribute.
+bool EntryExists(Session& s, std::string_view path, uint8_t& attribute) {
+  std::string_view last = path.substr(LastComponentStart(path));
+  if (last.empty() || last == "." || last == ".." || HasWildcard(path)) return false;
+  s.in.dos->SetDiskTransferArea(&s.area);
+  bool found = s.in.dos->FindFirst(path, kAnyEntry) == 0;
+  attribute = s.area[kSearchAttributeOffset];
+  s.in.dos->SetDiskTransferArea(nullptr);
+  return found;
+}
+
+bool IsDirectory(Session& s, std::string_view path) {
+  uint8_t attribute = 0;
+  return EntryExists(s, path, attribute) && (attribute & kAttrDirectory);
+}
+
+// ---- the commands ----
+
+Flow RunRem(Session&, std::string_view) {
+  return Flow::kNext;
+}
+
+Flow RunEcho(Session& s, std::string_view args) {
+  if (!args.empty() && args[0] == '.') {
+    Say(s, args.substr(1));
+    return Flow::kNext;
+  }
+  std::string word = UpperSjis(TrimAll(args));
+  if (word == "OFF") {
+    s.echo = false;
+  } else if (word == "ON") {
+    s.echo = true;
+  } else if (word.empty()) {
+    Say(s, s.echo ? "ECHO is on" : "ECHO is off");
+  } else {
+    Say(s, SkipBlanks(args));
+  }
+  return Flow::kNext;
+}
+
+Flow RunCls(Session& s, std::string_view) {
+  if (!s.toNul) Out(s) << kClearScreen << std::flush;
+  return Flow::kNext;
+}
+
+Flow RunCd(Session& s, std::string_view args) {
+  DosServices& dos = *s.in.dos;
+  std::string path = TrimAll(args);
+  int drive = dos.GetDefaultDrive();
+  if (HasDrive(path)) {
+    drive = DriveIndex(path[0]);
+    path = TrimAll(path.substr(2));
+  }
+  if (path.empty()) {
+    std::string dir;
+    if (dos.GetCurrentDirectory(drive + 1, dir) != 0) {
+      Say(s, "Invalid drive specification");
+    } else {
+      Say(s, DriveText(drive) + "\\" + dir);
+    }
+    return Flow::kNext;
+  }
+  int status = dos.SetCurrentDirectory(drive, path);
+  if (status == kErrDeviceUnavailable) {
+    Say(s, "Invalid drive specification");
+  } else if (status == kErrNotReady) {
+    Say(s, "Drive not ready");
+  } else if (status != 0) {
+    Say(s, "Invalid directory");
+  }
+  return Flow::kNext;
+}
+
+Flow RunSet(Session& s, std::string_view args) {
+  std::string_view text = SkipBlanks(args);
+  if (TrimAll(text).empty()) {
+    if (!s.toNul)
+      for (const auto& entry : s.in.environment) Out(s) << entry << '\n';
+    Out(s) << std::flush;
+    return Flow::kNext;
+  }
+  std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    Say(s, "Syntax error");
+    return Flow::kNext;
+  }
+  std::string name = UpperSjis(text.substr(0, equals));
+  std::string_view value = text.substr(equals + 1);
+  if (value.empty()) {
+    RemoveVariable(s.in.environment, name);
+  } else {
+    SetVariable(s.in.environment, name, value);
+  }
+  return Flow::kNext;
+}
+
+std::vector<std::string> WithoutSwitches(std::string_view args) {
+  std::vector<std::string> words;
+  for (auto& word : Words(args))
+    if (word.empty() || word[0] != '/') words.push_back(std::move(word));
+  return words;
+}
+
+Flow RunDel(Session& s, std::string_view args) {
+  std::vector<std::string> words = WithoutSwitches(args);
+  if (words.empty()) {
+    Say(s, "Required parameter missing");
+    return Flow::kNext;
+  }
+  for (const auto& pattern : words) {
+    std::string prefix = pattern.substr(0, LastComponentStart(pattern));
+    std::vector<std::string> names;
+    if (int status = FindNames(s, pattern, 0, names)) {
+      Say(s, DosErrorText(status));
+      continue;
+    }
+    for (const auto& name : names) {
+      if (PendingEndSignal() != 0) {
+        s.result.endSignal = PendingEndSignal();
+        return Flow::kStop;
+      }
+      if (int status = s.in.dos->DeleteFile(prefix + name))
+        Say(s, DosErrorText(status) + " - " + prefix + name);
+    }
+  }
+  return Flow::kNext;
+}
+
+// A DOS name through a wildcard name: "?" keeps the source character, "*" the rest of the part.
+std::string ApplyPattern(std::string_view name, std::string_view pattern) {
+  auto split = [](std::string_view text, std::string_view& base, std::string_view& ext) {
+    std::size_t dot = FindSjis(text, '.');
+    base = dot == std::string_view::npos ? text : text.substr(0, dot);
+    ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  };
+  auto part = [](std::string_view source, std::string_view mask) {
+    std::string out;
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      if (mask[i] == '*') {
+        if (i < source.size()) out += source.substr(i);
+        break;
+      }
+      if (mask[i] == '?') {
+        if (i < source.size()) out += source[i];
+        continue;
+      }
+      out += mask[i];
+    }
+    return out;
+  };
+  std::string_view nameBase, nameExt, maskBase, maskExt;
+  split(name, nameBase, nameExt);
+  split(pattern, maskBase, maskExt);
+  std::string base = part(nameBase, maskBase);
+  std::string ext = part(nameExt, maskExt);
+  return ext.empty() ? base : base + "." + ext;
+}
+
+bool SameHostFile(Session& s, const std::string& a, const std::string& b) {
+  std::string hostA, hostB;
+  if (s.in.dos->HostPath(a, hostA) != 0 || s.in.dos->HostPath(b, hostB) != 0) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(hostA, hostB, error) && !error;
+}
+
+// A failed COPY ends the batch: the lines after it may delete what it should have copied.
+Flow CopyFailed(Session& s, int copied) {
+  Say(s, "        " + std::to_string(copied) + " file(s) copied");
+  Complain(s, "COPY failed; the rest of the batch was not run.");
+  s.result.stopped = s.failedSinceSelector = true;
+  return Flow::kStop;
+}
+
+Flow RunCopy(Session& s, std::string_view args) {
+  DosServices& dos = *s.in.dos;
+  std::vector<std::string> words = WithoutSwitches(args);
+  if (words.empty()) {
+    Say(s, "Required parameter missing");
+    return CopyFailed(s, 0);
+  }
+  if (words.size() > 2 || words[0].find('+') != std::string::npos) {
+    Say(s, words.size() > 2 ? "Too many parameters" : "Joining files with + is not supported");
+    return CopyFailed(s, 0);
+  }
+  std::string source = words[0];
+  std::string destination = words.size() > 1 ? words[1] : DriveText(dos.GetDefaultDrive());
+  if (IsDirectory(s, source)) source += "\\*.*";
+  std::string prefix = source.substr(0, LastComponentStart(source));
+  std::vector<std::string> names;
+  if (int status = FindNames(s, source, 0, names)) {
+    Say(s, DosErrorText(status) + " - " + source);
+    return CopyFailed(s, 0);
+  }
+
+  std::string targetDir;  // with its separator ("B:", "A:\MUSIC\"); empty for a file name
+  std::string_view last = std::string_view(destination).substr(LastComponentStart(destination));
+  if (last.empty()) {
+    targetDir = destination;
+  } else if (last == "." || last == ".." || IsDirectory(s, destination)) {
+    targetDir = destination + "\\";
+  } else if (names.size() > 1 && !HasWildcard(last)) {
+    Say(s, "Cannot copy several files into the one file " + destination);
+    return CopyFailed(s, 0);
+  }
+
+  int copied = 0;
+  for (const auto& name : names) {
+    if (PendingEndSignal() != 0) {
+      s.result.endSignal = PendingEndSignal();
+      Say(s, "        " + std::to_string(copied) + " file(s) copied");
+      return Flow::kStop;
+    }
+    std::string from = prefix + name;
+    std::string to;
+    if (!targetDir.empty()) {
+      to = targetDir + name;
+    } else if (HasWildcard(last)) {
+      to = destination.substr(0, LastComponentStart(destination)) + ApplyPattern(name, last);
+    } else {
+      to = destination;
+    }
+    if (SameHostFile(s, from, to)) {
+      Say(s, "File cannot be copied onto itself - " + from);
+      return CopyFailed(s, copied);
+    }
+    std::string bytes;
+    if (int status = dos.ReadFile(from, bytes)) {
+      Say(s, DosErrorText(status) + " - " + from);
+      return CopyFailed(s, copied);
+    }
+    if (int status = dos.WriteFile(to, bytes)) {
+      Say(s, DosErrorText(status) + " - " + to);
+      return CopyFailed(s, copied);
+    }
+    // DOS keeps the date and time of the source on the copy.
+    std::string hostFrom, hostTo;
+    if (dos.HostPath(from, hostFrom) == 0 && dos.HostPath(to, hostTo) == 0) {
+      std::error_code ignored;
+      auto when = std::filesystem::last_write_time(hostFrom, ignored);
+      if (!ignored) std::filesystem::last_write_time(hostTo, when, ignored);
+    }
+    ++copied;
+  }
+  Say(s, "        " + std::to_string(copied) + " file(s) copied");
+  return Flow::kNext;
+}
+
+struct Command {
+  std::string_view name;
+  Flow (*run)(Session&, std::string_view args);
+};
+
+constexpr Command kCommands[] = {
+    {"REM", RunRem}, {"ECHO", RunEcho}, {"CLS", RunCls},   {"CD", RunCd},     {"CHDIR", RunCd},
+    {"SET", RunSet}, {"DEL", RunDel},   {"ERASE", RunDel}, {"COPY", RunCopy},
+};
+
+// The command of a line: its leading letters, when they name one and end where DOS ends a
+// command word ("CD\MUSIC", "CD..", "ECHO." included).
+const Command* FindCommand(std::string_view line, std::string_view& args) {
+  std::size_t n = 0;
+  while (n < line.size() && std::isalpha(static_cast<unsigned char>(line[n]))) ++n;
+  std::string word = UpperSjis(line.substr(0, n));
+  for (const auto& command : kCommands) {
+    if (command.name != word) continue;
+    std::string_view rest = line.substr(n);
+    bool cd = word == "CD" || word == "CHDIR";
+    if (!rest.empty() && !IsBlank(rest[0]) && !(cd && (rest[0] == '\\' || rest[0] == '.')) &&
+        !(word == "ECHO" && rest[0] == '.'))
+      return nullptr;
+    args = !rest.empty() && IsBlank(rest[0]) ? rest.substr(1) : rest;
+    return &command;
+  }
+  return nullptr;
+}
+
+// ---- programs ----
+
+// A word that names an existing entry of the default drive's current directory (or a DOS path
+// that names one) becomes that entry's host path, which starts with "/" and so can never be
+// taken for an option, whatever the host name holds.
+bool FileWord(Session& s, std::string_view word, std::string& hostPath) {
+  if (word.empty() || word[0] == '/' || HasWildcard(word)) return false;
+  std::string spec = HasDrive(word) ? std::string(word)
+                                    : DriveText(s.in.dos->GetDefaultDrive()) + std::string(word);
+  uint8_t attribute = 0;
+  if (!EntryExists(s, spec, attribute)) return false;
+  return s.in.dos->HostPath(spec, hostPath) == 0;
+}
+
+std::string LocateProgram(Session& s, std::string_view word) {
+  std::string name = ToUtf8(word);
+  if (HasDrive(word) || word.find('\\') != std::string_view::npos) {
+    std::string host;
+    if (s.in.dos->HostPath(word, host) == 0 && IsExecutableFile(host)) return host;
+    return {};
+  }
+  std::string path;
+  if (!FindVariable(s.in.environment, "PATH", path)) path = kDefaultPath;
+  std::string found = FindProgram(name, path);
+  if (found.empty() && name.find('/') == std::string::npos) {
+    // DOS names are upper case; host programs mostly lower case.
+    std::string lower = name;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != name) found = FindProgram(lower, path);
+  }
+  return found;
+}
+
+bool ChildBatchExists(Session& s) {
+  uint8_t attribute = 0;
+  s.in.dos->ForgetListings();
+  return EntryExists(s, kChildBatch, attribute);
+}
+
+Flow RunProgramLine(Session& s, std::string_view line) {
+  DosServices& dos = *s.in.dos;
+  std::vector<std::string> words = Words(line);
+  if (words.empty()) return Flow::kNext;
+  std::string name = ToUtf8(words[0]);
+  std::string program = LocateProgram(s, words[0]);
+  if (program.empty()) {
+    Complain(s, name + ": program not found");
+    s.result.programFailed = s.failedSinceSelector = true;
+    return Flow::kNext;
+  }
+
+  ProgramCall call;
+  call.path = program;
+  call.arguments.push_back(name);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    std::string host;
+    call.arguments.push_back(FileWord(s, words[i], host) ? host : ToUtf8(words[i]));
+  }
+  call.environment = s.in.environment;
+  if (s.toNul) call.outputPath = "/dev/null";
+  std::error_code sameError;
+  bool selector = !s.in.selectorProgram.empty() &&
+                  std::filesystem::equivalent(program, s.in.selectorProgram, sameError);
+  if (selector) {
+    if (s.in.waitAfterFailure && s.failedSinceSelector) PressKeyToReturn(Err(s));
+    s.failedSinceSelector = false;
+    // The selector reads its configuration from, and leaves its batch in, the working directory.
+    call.workingDir = s.in.workingDir;
+    call.role = ChildRole::kSelector;
+    if (ChildBatchExists(s)) dos.DeleteFile(kChildBatch);
+  } else {
+    int drive = dos.GetDefaultDrive();
+    std::string dir;
+    dos.GetCurrentDirectory(drive + 1, dir);
+    if (int status = dos.HostPath(DriveText(drive) + "\\" + dir, call.workingDir)) {
+      Complain(s, name + ": cannot run in " + ToUtf8(DriveText(drive) + "\\" + dir) + ": " +
+                      DosErrorText(status));
+      s.result.programFailed = s.failedSinceSelector = true;
+      return Flow::kNext;
+    }
+    // Host programs want host folders: a DOS path in TMP or TEMP is passed as the folder it
+    // names.
+    for (const char* variable : {"TMP", "TEMP"}) {
+      std::string value, host;
+      if (FindVariable(call.environment, variable, value) && HasDrive(value) &&
+          dos.HostPath(value, host) == 0)
+        SetVariable(call.environment, variable, host);
+    }
+  }
+
+  RecordCtrlBreak(s.in);
+  Out(s) << std::flush;
+  ProgramOutcome outcome = RunProgram(call);
+  RestoreTerminalModes();
+  if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
+
+  if (selector && !ChildBatchExists(s)) {
+    s.result.selectorLeftNoBatch = true;
+    s.result.selectorOutcome = outcome;
+    return Flow::kStop;
+  }
+  switch (outcome.how) {
+    case ProgramOutcome::How::kNotStarted:
+      Complain(s, name + " could not be started: " + SystemErrorText(outcome.code));
+      s.result.programFailed = s.failedSinceSelector = true;
+      break;
+    case ProgramOutcome::How::kExited:
+    case ProgramOutcome::How::kSignalled:
+      // A player that the user stopped with Ctrl+C has not failed.
+      if (outcome.code == 0 || outcome.ctrlBreak) break;
+      if (outcome.how == ProgramOutcome::How::kExited) {
+        Complain(s, name + " ended with status " + std::to_string(outcome.code));
+      } else {
+        Complain(s, name + " " + DescribeOutcome(outcome));
+      }
+      s.result.programFailed = s.failedSinceSelector = true;
+      break;
+  }
+  return Flow::kNext;
+}
+
+bool NamesBatch(std::string_view word) {
+  std::string upper = UpperSjis(word);
+  return upper.size() > kBatchExtension.size() &&
+         upper.compare(upper.size() - kBatchExtension.size(), kBatchExtension.size(),
+                       kBatchExtension) == 0;
+}
+
+// The text of a batch named on a line or given to the interpreter.
+bool ReadBatch(Interpreter& in, std::string_view name, std::string& text) {
+  if (HasDrive(name) || (!name.empty() && name[0] == '\\') ||
+      name.find('\\') != std::string_view::npos)
+    return in.dos->ReadFile(name, text) == 0;
+  // The working directory first: a batch lying among the user's files must not take the
+  // place of ours.
+  if (in.dos->ReadFile(name, text) == 0) return true;
+  return in.dos->ReadFile(DriveText(in.dos->GetDefaultDrive()) + std::string(name), text) == 0;
+}
+
+// The redirection of a line: ">NUL" (with or without blanks, anywhere outside quotes) is taken
+// out of the line; other targets and pipes are refused.
+bool TakeRedirection(Session& s, std::string& line) {
+  std::string kept;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(line[i]);
+    if (IsSjisLead(b) && i + 1 < line.size()) {
+      kept += line.substr(i, 2);
+      ++i;
+      continue;
+    }
+    char c = line[i];
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '>' && c != '<' && c != '|')) {
+      kept += c;
+      continue;
+    }
+    if (c != '>') {
+      Complain(s, "pipes and input redirection are not supported: " + ToUtf8(line));
+      return false;
+    }
+    std::size_t j = i + 1;
+    if (j < line.size() && line[j] == '>') ++j;
+    while (j < line.size() && IsBlank(line[j])) ++j;
+    std::size_t end = j;
+    while (end < line.size() && !IsBlank(line[end]) && line[end] != '>' && line[end] != '<' &&
+           line[end] != '|')
+      ++end;
+    std::string target = UpperSjis(line.substr(j, end - j));
+    if (target != "NUL" && target != "NUL:") {
+      Complain(s, "only >NUL redirection is supported: " + ToUtf8(line));
+      return false;
+    }
+    s.toNul = true;
+    i = end - 1;
+  }
+  line = kept;
+  return true;
+}
+
+Flow RunLine(Session& s, std::string_view raw) {
+  s.toNul = false;
+  std::string_view text = SkipBlanks(raw);
+  bool quiet = false;
+  while (!text.empty() && text[0] == '@') {
+    quiet = true;
+    text = SkipBlanks(text.substr(1));
+  }
+  if (TrimAll(text).empty() || text[0] == ':') return Flow::kNext;
+  if (s.echo && !quiet) Out(s) << SjisToUtf8(Prompt(*s.in.dos) + std::string(text)) << '\n';
+
+  std::string_view args;
+  const Command* command = FindCommand(text, args);
+  if (command && command->run == RunRem) return Flow::kNext;
+  std::string line(text);
+  if (!TakeRedirection(s, line)) {
+    s.result.programFailed = s.failedSinceSelector = true;
+    return Flow::kNext;
+  }
+  std::string trimmed = TrimAll(line);
+
+  if (trimmed.size() == 2 && HasDrive(trimmed)) {
+    if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0)
+      Say(s, "Invalid drive specification");
+    return Flow::kNext;
+  }
+  command = FindCommand(trimmed, args);
+  if (command) return command->run(s, args);
+
+  std::vector<std::string> words = Words(trimmed);
+  if (!words.empty() && NamesBatch(words[0])) {
+    s.chainTo = words[0];
+    return Flow::kChain;
+  }
+  return RunProgramLine(s, trimmed);
+}
+
+// The lines of one batch until it ends, stops or passes control on.
+Flow RunLines(Session& s, std::string_view text) {
+  std::size_t end = text.find('\x1a');
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (int signal = PendingEndSignal()) {
+      s.result.endSignal = signal;
+      return Flow::kStop;
+    }
+    std::size_t next = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+    start = next == std::string_view::npos ? text.size() : next + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    Flow flow = RunLine(s, line);
+    if (flow != Flow::kNext) return flow;
+  }
+  return Flow::kNext;
+}
+
+BatchResult RunChain(Session& s, std::string text) {
+  for (;;) {
+    if (RunLines(s, text) != Flow::kChain) break;
+    std::string name = s.chainTo;
+    if (!ReadBatch(s.in, name, text)) {
+      Complain(s, ToUtf8(name) + ": batch file not found");
+      s.result.programFailed = s.failedSinceSelector = true;
+      break;
+    }
+  }
+  Out(s) << std::flush;
+  return s.result;
+}
+
+}  // namespace
+
+BatchResult RunBatchFile(Interpreter& interpreter, std::string_view name) {
+  Session s(interpreter);
+  std::string text;
+  if (!ReadBatch(interpreter, name, text)) {
+    Complain(s, ToUtf8(name) + ": batch file not found");
+    s.result.read = false;
+    return s.result;
+  }
+  return RunChain(s, std::move(text));
+}
+
+BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
+  Session s(interpreter);
+  return RunChain(s, std::string(text));
+}
+
+void PressKeyToReturn(std::ostream& out) {
+  if (!InputIsTerminal()) return;
+  out << kReturnPrompt << std::flush;
+  WaitForKey();
+  out << '\n' << std::flush;
+}
+
+void RecordCtrlBreak(Interpreter& interpreter) {
+  if (!interpreter.ctrlBreakPending) return;
+  interpreter.ctrlBreakPending = false;
+  if (interpreter.machineDir.empty()) return;
+  MachineState machine;
+  std::string message;
+  if (!LoadMachineState(interpreter.machineDir, machine, message)) return;
+  machine.ctrlBreak = true;
+  SaveMachineState(interpreter.machineDir, machine, message);
+}
+
+bool FindVariable(const std::vector<std::string>& environment, std::string_view name,
+                  std::string& value) {
+  for (const auto& entry : environment) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' &&
+        entry.compare(0, name.size(), name) == 0) {
+      value = entry.substr(name.size() + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetVariable(std::vector<std::string>& environment, std::string_view name,
+                 std::string_view value) {
+  std::string entry = std::string(name) + "=" + std::string(value);
+  for (auto& e : environment) {
+    if (e.size() > name.size() && e[name.size()] == '=' && e.compare(0, name.size(), name) == 0) {
+      e = entry;
+      return;
+    }
+  }
+  environment.push_back(entry);
+}
+
+void RemoveVariable(std::vector<std::string>& environment, std::string_view name) {
+  std::erase_if(environment, [&](const std::string& e) {
+    return e.size() > name.size() && e[name.size()] == '=' && e.compare(0, name.size(), name) == 0;
+  });
+}
+
+}  // namespace kv

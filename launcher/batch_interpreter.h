@@ -1,0 +1,70 @@
+// The command interpreter: runs batch lines (Shift JIS) with DOS semantics over DosServices,
+// never through a shell. @ and ECHO, REM, CLS, drive changes, CD, SET, DEL and COPY with
+// wildcards and >NUL, chaining into another .BAT, and programs found on the host PATH whose
+// file words become host paths.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/host_process.h"
+
+namespace kv {
+
+struct Interpreter {
+  DosServices* dos = nullptr;
+  // NAME=value, the environment that SET changes and that every program gets.
+  std::vector<std::string> environment;
+  // The host folder of names without a drive and a leading backslash (the configuration
+  // directory); the selector starts there.
+  std::string workingDir;
+  // The machine directory in which a Ctrl+C typed during a program is recorded for the next
+  // start of the selector; empty: it is not recorded.
+  std::string machineDir;
+  // Host path of the selector. A run of it must leave CHILD.BAT in the working directory;
+  // when it does not, the batch stops, so that a batch chain never loops on a failing selector.
+  std::string selectorProgram;
+  std::ostream* out = nullptr;  // messages and echoed lines
+  std::ostream* err = nullptr;  // what must be seen even under >NUL
+  // Before the selector starts again after a program failed, ask for a key so that the message
+  // can be read (a terminal is there to answer).
+  bool waitAfterFailure = false;
+  bool ctrlBreakPending = false;  // seen, not yet written to the machine file
+};
+
+struct BatchResult {
+  bool read = true;            // false: the batch could not be read (nothing ran)
+  bool programFailed = false;  // a program (or a named batch) was not found, or failed
+  bool stopped = false;        // a COPY failed: the rest of the batch did not run
+  int endSignal = 0;           // the batch stopped for a signal that ends us
+  bool selectorLeftNoBatch = false;
+  ProgramOutcome selectorOutcome;  // with selectorLeftNoBatch
+};
+
+inline constexpr std::string_view kBatchExtension = ".BAT";
+inline constexpr std::string_view kReturnPrompt = "Press any key to return to Kotavine.";
+
+// Shows kReturnPrompt and waits for a key.
+void PressKeyToReturn(std::ostream& out);
+
+// Runs a batch: a DOS path, or a name found in the working directory and then in the current
+// directory of the default drive. Control passes along the chain of batches it names.
+BatchResult RunBatchFile(Interpreter& interpreter, std::string_view name);
+// Runs the lines of a batch text (CR LF or LF lines; 1Ah ends it).
+BatchResult RunBatchText(Interpreter& interpreter, std::string_view text);
+
+// Writes a Ctrl+C seen during a program into the machine file, when there is one to write.
+void RecordCtrlBreak(Interpreter& interpreter);
+
+// The environment as a list of NAME=value strings: the value of a name (false when it is not
+// there), and setting or removing one (names compared exactly).
+bool FindVariable(const std::vector<std::string>& environment, std::string_view name,
+                  std::string& value);
+void SetVariable(std::vector<std::string>& environment, std::string_view name,
+                 std::string_view value);
+void RemoveVariable(std::vector<std::string>& environment, std::string_view name);
+
+}  // namespace kv

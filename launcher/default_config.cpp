@@ -1,0 +1,104 @@
+#include "launcher/default_config.h"
+
+#include <string_view>
+
+namespace kv {
+namespace {
+
+// Every line is ASCII, so the text is the same in Shift JIS. The reader takes no blank lines,
+// so every line that explains is a comment (";"), outside sections and inside them.
+constexpr std::string_view kLines[] = {
+    "; QRX.CFG - the configuration of Kotavine, written on first use.",
+    "; Edit it freely; it is never written again. Lines that begin with \";\" are comments.",
+    "; Sections begin with a \"*NAME\" line and end with \"*NAME_END\". Columns count:",
+    "; keep every field where the examples have it, and leave no line empty.",
+    ";",
+    "; PLAYER: one line per player, numbered 1 to 9 in order. Column 1 the number,",
+    "; column 2 \":\", columns 3-7 a name of five characters (blank-padded), column 8",
+    "; \"=\", then the command, a TAB and the switch character that goes in front of each",
+    "; option of the player's OPTION section. The command runs without a shell, in the",
+    "; directory of the file, and gets the file as its full host path.",
+    "*PLAYER",
+    "1:MIDI =timidity\t-",
+    "; To add a player for the other types, add a line such as",
+    ";2:RCP  =myplayer\t-",
+    "; and bind its extensions to 2 in the EXEC section below.",
+    "*PLAYER_END",
+    ";",
+    "; EXEC: which player plays an extension. Columns 1-4 the extension (a two-letter one",
+    "; with a trailing blank: \".PI \"), column 5 \"=\", column 6 the player's number.",
+    "*EXEC",
+    ".MID=1",
+    ".STD=1",
+    ".MFF=1",
+    ".RMI=1",
+    "; TiMidity++ also reads Recomposer songs; remove the \";\" to play them with it:",
+    ";.RCP=1",
+    ";.R36=1",
+    ";.G36=1",
+    "; The other types Kotavine lists need players of their own (add them under PLAYER):",
+    "; songs .MCP .SNG .MM2 .SSW .SEQ, pictures .MAG .PI  .HG, for example",
+    ";.MAG=3",
+    "*EXEC_END",
+    ";",
+    "; Other sections you may add: SPEXEC (companion files, \".LYR=1 +\"), PROGRAM (a whole",
+    "; command per extension, \"%\" standing for the file name: \".DOC=less %\") and DIRECT",
+    "; (directory shortcuts, \"A:\\HOME\\ANN\\MUSIC;My songs\"), each with its *..._END line.",
+    ";",
+    "; QRXOPT: program options, a letter and its value on each line.",
+    ";   C1-7 colour of the cursor row; R+ shows it in reverse; S0 unsorted, S1 by name,",
+    ";   S2 by extension; G+ frame lines on the graphics screen, G- text rulers instead;",
+    ";   D1-9 start in that DIRECT row; U- use a directory's QRXDIR.DAT when present.",
+    "*QRXOPT",
+    "C6",
+    "S1",
+    "G-",
+    "*QRXOPT_END",
+    ";",
+    "; OPTION1: the options of player 1, chosen on the option screen. \"/\" a switch,",
+    "; \"+\" a value in double quotes, \"=\" a choice followed by its choices and a closing",
+    "; \"=\" line. Columns 2-7 the option, column 8 \"+\" for on, then the text after \";\".",
+    "*OPTION1",
+    "+A     -\"100\";Volume in percent (-A)",
+    "=i     -1;Display while playing (-i)",
+    "id    ;Plain lines of text",
+    "in    ;Full-screen ncurses display",
+    "iT    ;VT100 display",
+    "=",
+    "=O     -1;Sound output (-O)",
+    "Os    ;ALSA",
+    "Od    ;Default audio device",
+    "Oj    ;JACK",
+    "=",
+    "/a     -;Antialiasing filter (-a)",
+    "*OPTION1_END",
+    ";",
+    "; ERRMES: the texts of the error screen. Columns 6-7 the error number, the text",
+    "; from column 9.",
+    "*ERRMES",
+    "ERROR53 File not found",
+    "ERROR57 Device I/O error",
+    "ERROR61 Disk full",
+    "ERROR62 Read past the end of a file",
+    "ERROR64 Bad file name",
+    "ERROR68 Device unavailable",
+    "ERROR70 Permission denied",
+    "ERROR71 Drive not ready",
+    "ERROR75 Path/file access error",
+    "ERROR76 Path not found",
+    "ERROR77 Unexpected error",
+    "*ERRMES_END",
+};
+
+}  // namespace
+
+std::string DefaultConfiguration() {
+  std::string text;
+  for (std::string_view line : kLines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace kv

@@ -1,0 +1,513 @@
+#include "launcher/launcher.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "config/configuration.h"
+#include "frame/startup.h"
+#include "frame/text_util.h"
+#include "handoff/hand_off.h"
+#include "launcher/batch_interpreter.h"
+#include "launcher/default_config.h"
+#include "platform/dos_services.h"
+#include "platform/host_process.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRemovable = ",removable";
+// mkdtemp adds six letters and digits: eight characters in all, so that the folder is a valid
+// DOS name as it stands and needs no alias, which would move when other names come and go.
+constexpr std::string_view kMachinePrefix = "kv";
+constexpr std::string_view kStateFolder = "state";
+constexpr int kStatusFailed = 1;
+constexpr int kStatusBadValue = 2;
+
+bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, std::string_view name,
+               std::string& value, bool& matched, std::string& message) {
+  const std::string& argument = arguments[i];
+  matched = false;
+  if (argument == name) {
+    matched = true;
+    if (i + 1 >= arguments.size()) {
+      message = "option '" + std::string(name) + "' requires an argument";
+      return false;
+    }
+    value = arguments[++i];
+    return true;
+  }
+  std::string prefix = std::string(name) + "=";
+  if (argument.rfind(prefix, 0) == 0) {
+    matched = true;
+    value = argument.substr(prefix.size());
+    return true;
+  }
+  return true;
+}
+
+bool ParseDrive(const std::string& value, LaunchOptions& options, std::string& message) {
+  if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
+    message = "invalid drive '" + value + "' (expected L=PATH or L=PATH,removable)";
+    return false;
+  }
+  DriveOption drive;
+  drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+  drive.path = value.substr(2);
+  if (drive.path.size() >= kRemovable.size() &&
+      drive.path.compare(drive.path.size() - kRemovable.size(), kRemovable.size(), kRemovable) ==
+          0) {
+    drive.removable = true;
+    drive.path.resize(drive.path.size() - kRemovable.size());
+  }
+  if (drive.path.empty()) {
+    message = "invalid drive '" + value + "': no folder given";
+    return false;
+  }
+  for (const auto& other : options.drives) {
+    if (other.letter == drive.letter) {
+      message = std::string("drive ") + drive.letter + ": is given twice";
+      return false;
+    }
+  }
+  options.drives.push_back(drive);
+  return true;
+}
+
+std::ostream& Out(const LauncherContext& context) {
+  return context.out ? *context.out : std::cout;
+}
+
+std::ostream& Err(const LauncherContext& context) {
+  return context.err ? *context.err : std::cerr;
+}
+
+std::string Variable(const LauncherContext& context, std::string_view name) {
+  std::string value;
+  FindVariable(context.environment, name, value);
+  return value;
+}
+
+fs::path Absolute(const LauncherContext& context, const std::string& path) {
+  fs::path p(path);
+  if (p.is_relative()) p = fs::path(context.workingDir) / p;
+  return p.lexically_normal();
+}
+
+// The canonical form of an existing folder, else the absolute form.
+std::string HostFolder(const LauncherContext& context, const std::string& path) {
+  fs::path p = Absolute(context, path);
+  std::error_code error;
+  fs::path canonical = fs::canonical(p, error);
+  std::string text = (error ? p : canonical).string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// True when the folder holds an entry of that name in any case (the selector finds it so).
+bool HasEntry(const fs::path& dir, std::string_view name) {
+  std::error_code error;
+  for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+    if (UpperSjis(it->path().filename().string()) == name) return true;
+  return false;
+}
+
+// Writes a file that must not replace one that is there: the link that puts it in place fails
+// rather than overwrite.
+bool WriteNewFile(const fs::path& dir, std::string_view name, const std::string& text,
+                  std::string& message) {
+  if (HasEntry(dir, name)) return true;
+  fs::path target = dir / std::string(name);
+  fs::path temp = dir / ("." + std::string(name) + ".new");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+      message = "cannot write " + target.string();
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::create_hard_link(temp, target, error);
+  if (error && !fs::exists(target)) fs::rename(temp, target, error);
+  std::error_code ignored;
+  fs::remove(temp, ignored);
+  if (error && !fs::exists(target)) {
+    message = "cannot write " + target.string() + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
+// The private machine directory, removed with everything in it however the launcher ends.
+struct MachineFolder {
+  std::string path;
+  ~MachineFolder() { RemoveTree(path); }
+};
+
+struct TerminalKeeper {
+  TerminalKeeper() { SaveTerminalModes(); }
+  ~TerminalKeeper() { RestoreTerminalModes(); }
+};
+
+bool MakeMachineFolder(const LauncherContext& context, std::string& path, std::string& message) {
+  std::vector<std::string> parents;
+  std::string runtime = Variable(context, "XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] == '/' && IsFolder(runtime)) parents.push_back(runtime);
+  std::string temp = Variable(context, "TMPDIR");
+  parents.push_back(!temp.empty() && temp[0] == '/' && IsFolder(temp) ? temp : "/tmp");
+  for (const auto& parent : parents)
+    if (MakePrivateDirectory(parent, kMachinePrefix, path, message)) return true;
+  return false;
+}
+
+bool ChildBatchThere(DosServices& dos) {
+  SearchArea area{};
+  dos.ForgetListings();
+  dos.SetDiskTransferArea(&area);
+  bool found = dos.FindFirst(kChildBatch, 0) == 0;
+  dos.SetDiskTransferArea(nullptr);
+  return found;
+}
+
+std::unique_ptr<DosServices> LoadMachine(const std::string& machineDir,
+                                         const std::string& configDir, std::string& message) {
+  MachineState machine;
+  if (!LoadMachineState(machineDir, machine, message)) return nullptr;
+  return std::make_unique<DosServices>(std::move(machine), machineDir, configDir);
+}
+
+void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome,
+                   const std::string& selector, const std::string& configDir) {
+  RestoreTerminalModes();
+  if (outcome.how == ProgramOutcome::How::kNotStarted) {
+    Err(context) << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n";
+  } else {
+    Err(context) << "qrx: the selector " << DescribeOutcome(outcome) << " and left no "
+                 << kChildBatch << " in " << configDir << "; stopping.\n";
+  }
+  Err(context) << std::flush;
+}
+
+// The /C form: the selector, then its batch, until the exit batch.
+int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
+                   const std::string& selector, const std::string& machineDir,
+                   const std::string& configDir) {
+  const std::string marker = "/P" + std::string(kLaunchMarker);
+  for (;;) {
+    if (PendingEndSignal()) return kStatusFailed;
+    std::string message;
+    auto dos = LoadMachine(machineDir, configDir, message);
+    if (!dos) {
+      Err(context) << "qrx: " << message << "\n";
+      return kStatusFailed;
+    }
+    // A batch left from before would be taken for the answer of this start.
+    if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
+    RecordCtrlBreak(interpreter);
+
+    ProgramCall call;
+    call.path = selector;
+    call.arguments = {std::string(kSelectorProgram), marker, "/C"};
+    call.environment = interpreter.environment;
+    call.workingDir = configDir;
+    call.role = ChildRole::kSelector;
+    Out(context) << std::flush;
+    ProgramOutcome outcome = RunProgram(call);
+    RestoreTerminalModes();
+    if (PendingEndSignal()) return kStatusFailed;
+
+    dos = LoadMachine(machineDir, configDir, message);
+    if (!dos) {
+      Err(context) << "qrx: " << message << "\n";
+      return kStatusFailed;
+    }
+    if (!ChildBatchThere(*dos)) {
+      ReportNoBatch(context, outcome, selector, configDir);
+      return kStatusFailed;
+    }
+    interpreter.dos = dos.get();
+    BatchResult result = RunBatchFile(interpreter, kChildBatch);
+    interpreter.dos = nullptr;
+    RestoreTerminalModes();
+    if (result.endSignal || PendingEndSignal()) return kStatusFailed;
+    if (!result.read) {
+      Err(context) << "qrx: cannot read " << kChildBatch << " in " << configDir << "\n";
+      return kStatusFailed;
+    }
+    // The exit batch deletes itself; a play batch stays.
+    if (!ChildBatchThere(*dos)) return 0;
+    if ((result.programFailed || result.stopped) && context.interactive)
+      PressKeyToReturn(Err(context));
+  }
+}
+
+// The /B form: QRX.BAT starts the selector and chains into its batch, which chains back.
+int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
+                 const std::string& selector, const std::string& machineDir,
+                 const std::string& configDir) {
+  std::string message;
+  auto dos = LoadMachine(machineDir, configDir, message);
+  if (!dos) {
+    Err(context) << "qrx: " << message << "\n";
+    return kStatusFailed;
+  }
+  if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
+  interpreter.dos = dos.get();
+  interpreter.selectorProgram = selector;
+  BatchResult result = RunBatchFile(interpreter, kLauncherBatch);
+  interpreter.dos = nullptr;
+  RestoreTerminalModes();
+  if (result.endSignal || PendingEndSignal()) return kStatusFailed;
+  if (!result.read) {
+    Err(context) << "qrx: cannot read " << kLauncherBatch << " in " << configDir << "\n";
+    return kStatusFailed;
+  }
+  if (result.selectorLeftNoBatch) {
+    ReportNoBatch(context, result.selectorOutcome, selector, configDir);
+    return kStatusFailed;
+  }
+  if (ChildBatchThere(*dos)) {
+    Err(context) << "qrx: " << kLauncherBatch << " ended without the exit batch; stopping.\n";
+    return kStatusFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
+                                     LaunchOptions& options, std::string& message) {
+  options = LaunchOptions{};
+  bool operandsOnly = false;
+  bool haveDirectory = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    bool isOption = !operandsOnly && argument.size() > 1 && argument[0] == '-';
+    if (!isOption) {
+      if (haveDirectory) {
+        message = "extra operand '" + argument + "'";
+        return LaunchRequest::kBadArguments;
+      }
+      options.directory = argument;
+      haveDirectory = true;
+      continue;
+    }
+    if (argument == "--") {
+      operandsOnly = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") return LaunchRequest::kHelp;
+    if (argument == "--version") return LaunchRequest::kVersion;
+    if (argument == "--bat") {
+      options.batchForm = true;
+      continue;
+    }
+    std::string value;
+    bool matched = false;
+    if (!TakeValue(arguments, i, "--config", value, matched, message))
+      return LaunchRequest::kBadArguments;
+    if (matched) {
+      if (value.empty()) {
+        message = "option '--config' needs a directory";
+        return LaunchRequest::kBadArguments;
+      }
+      options.configDir = value;
+      continue;
+    }
+    if (!TakeValue(arguments, i, "--drive", value, matched, message))
+      return LaunchRequest::kBadArguments;
+    if (matched) {
+      if (!ParseDrive(value, options, message)) return LaunchRequest::kBadArguments;
+      continue;
+    }
+    message = argument.rfind("--", 0) == 0 ? "unrecognized option '" + argument + "'"
+                                           : "invalid option -- '" + argument.substr(1) + "'";
+    return LaunchRequest::kBadArguments;
+  }
+  return LaunchRequest::kRun;
+}
+
+std::string LauncherUsage() {
+  return "Usage: qrx [OPTION]... [DIRECTORY]\n"
+         "Start Kotavine, the music-file selector, in DIRECTORY (default: the current\n"
+         "directory), and play the files it hands over with the players of QRX.CFG.\n"
+         "\n"
+         "  --config DIR            the directory of QRX.CFG and the selector's files\n"
+         "                          (default: $QRX_CONFIG, else $XDG_CONFIG_HOME/qrx,\n"
+         "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
+         "  --drive L=PATH[,removable]\n"
+         "                          show host folder PATH as drive L: (may be repeated;\n"
+         "                          default A=/); a removable drive may be missing\n"
+         "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
+         "  -h, --help              show this help and exit\n"
+         "      --version           show the version and exit\n"
+         "\n"
+         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments.\n";
+}
+
+std::string LauncherBatch() {
+  return "@ECHO OFF\r\n"
+         "REM The batch launcher of Kotavine (qrx --bat). The selector's play batch ends\r\n"
+         "REM with a line QRX.BAT that comes back here; its exit batch ends the chain.\r\n"
+         "qrx-select /P" +
+         std::string(kLaunchMarker) +
+         " /B\r\n"
+         "CHILD.BAT\r\n";
+}
+
+std::string ConfigurationDirectory(const LaunchOptions& options, const LauncherContext& context,
+                                   std::string& message) {
+  std::string dir = options.configDir;
+  if (dir.empty()) dir = Variable(context, "QRX_CONFIG");
+  if (dir.empty()) {
+    std::string xdg = Variable(context, "XDG_CONFIG_HOME");
+    if (!xdg.empty() && xdg[0] == '/') dir = xdg + "/qrx";
+  }
+  if (dir.empty()) {
+    std::string home = Variable(context, "HOME");
+    if (home.empty()) {
+      message = "cannot name the configuration directory: HOME is not set (use --config DIR)";
+      return {};
+    }
+    dir = home + "/.config/qrx";
+  }
+  std::string absolute = Absolute(context, dir).string();
+  if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+  return absolute;
+}
+
+bool PrepareConfiguration(const std::string& configDir, bool withBatch, std::string& message) {
+  std::error_code error;
+  fs::path dir(configDir);
+  if (!fs::exists(dir, error)) {
+    fs::create_directories(dir, error);
+    if (error) {
+      message = "cannot create " + configDir + ": " + error.message();
+      return false;
+    }
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
+  } else if (!fs::is_directory(dir, error)) {
+    message = configDir + " is not a directory";
+    return false;
+  }
+  if (!WriteNewFile(dir, kConfigFile, DefaultConfiguration(), message)) return false;
+  if (withBatch && !WriteNewFile(dir, kLauncherBatch, LauncherBatch(), message)) return false;
+  return true;
+}
+
+int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
+  EndSignalWatch signals;
+  TerminalKeeper terminal;
+  std::string message;
+
+  std::string configDir = ConfigurationDirectory(options, context, message);
+  if (configDir.empty()) {
+    Err(context) << "qrx: " << message << "\n";
+    return kStatusBadValue;
+  }
+
+  MachineState machine;
+  std::vector<DriveOption> drives = options.drives;
+  if (drives.empty()) drives.push_back(DriveOption{'A', "/", false});
+  for (const auto& drive : drives) {
+    std::string folder = HostFolder(context, drive.path);
+    if (!drive.removable && !IsFolder(folder)) {
+      Err(context) << "qrx: drive " << drive.letter << ": " << folder << " is not a folder\n";
+      return kStatusBadValue;
+    }
+    machine.drives[drive.letter - 'A'] = DriveMapping{folder, drive.removable};
+  }
+  std::string start = HostFolder(context, options.directory.empty() ? "." : options.directory);
+  if (!IsFolder(start)) {
+    Err(context) << "qrx: " << start << " is not a directory\n";
+    return kStatusBadValue;
+  }
+  std::string startDos;
+  {
+    DosServices probe(machine, "", configDir);
+    if (!probe.DosPathOfHost(start, startDos)) {
+      Err(context) << "qrx: " << start << " is on none of the drives (map one with --drive)\n";
+      return kStatusBadValue;
+    }
+  }
+  machine.defaultDrive = startDos[0] - 'A';
+  machine.currentDirs[machine.defaultDrive] = startDos.substr(3);
+
+  if (!PrepareConfiguration(configDir, options.batchForm, message)) {
+    Err(context) << "qrx: " << message << "\n";
+    return kStatusFailed;
+  }
+
+  MachineFolder machineFolder;
+  if (!MakeMachineFolder(context, machineFolder.path, message)) {
+    Err(context) << "qrx: " << message << "\n";
+    return kStatusFailed;
+  }
+  std::string stateDir = machineFolder.path + "/" + std::string(kStateFolder);
+  std::error_code error;
+  fs::create_directory(stateDir, error);
+  fs::permissions(stateDir, fs::perms::owner_all, fs::perm_options::replace, error);
+  std::string home;
+  {
+    DosServices probe(machine, "", configDir);
+    if (!probe.DosPathOfHost(stateDir, home)) home.clear();
+  }
+  if (home.empty()) {
+    // No drive reaches the state folder: it gets a drive of its own, Z: (or the last free
+    // letter), which the drive chooser never offers since it stops at the first unmapped one.
+    for (int letter = kDriveLetters - 1; letter >= 0; --letter) {
+      if (machine.drives[letter]) continue;
+      machine.drives[letter] = DriveMapping{stateDir, false};
+      home = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+      break;
+    }
+  }
+  if (!SaveMachineState(machineFolder.path, machine, message)) {
+    Err(context) << "qrx: " << message << "\n";
+    return kStatusFailed;
+  }
+
+  std::string programDir = context.programDir;
+  while (programDir.size() > 1 && programDir.back() == '/') programDir.pop_back();
+  std::string selector = programDir + "/" + std::string(kSelectorProgram);
+
+  Interpreter interpreter;
+  interpreter.environment = context.environment;
+  // This is a first start, whatever the environment says; host TEMP would outrank TMP.
+  RemoveVariable(interpreter.environment, "QRX");
+  RemoveVariable(interpreter.environment, "TEMP");
+  SetVariable(interpreter.environment, "QRX_MACHINE", machineFolder.path);
+  if (home.empty()) {
+    RemoveVariable(interpreter.environment, "TMP");
+  } else {
+    SetVariable(interpreter.environment, "TMP", home);
+  }
+  SetVariable(interpreter.environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
+  if (options.batchForm) {
+    std::string path;
+    FindVariable(interpreter.environment, "PATH", path);
+    SetVariable(interpreter.environment, "PATH",
+                path.empty() ? programDir : programDir + ":" + path);
+  }
+  interpreter.workingDir = configDir;
+  interpreter.machineDir = machineFolder.path;
+  interpreter.out = &Out(context);
+  interpreter.err = &Err(context);
+  interpreter.waitAfterFailure = context.interactive;
+
+  if (options.batchForm)
+    return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);
+  return RunProgramLoop(interpreter, context, selector, machineFolder.path, configDir);
+}
+
+}  // namespace kv

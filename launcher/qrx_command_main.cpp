@@ -1,0 +1,107 @@
+// qrx-command: the command interpreter named by COMSPEC. "qrx-command FILE.BAT" (or
+// "qrx-command /C LINE") runs a batch; without arguments it starts the user's shell in the
+// current directory of the default drive.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "launcher/batch_interpreter.h"
+#include "platform/dos_services.h"
+#include "platform/host_process.h"
+
+namespace {
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUnreadable = 2;
+
+int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment) {
+  std::string shell;
+  if (!kv::FindVariable(environment, "SHELL", shell) || shell.empty()) shell = "/bin/sh";
+  kv::ProgramCall call;
+  call.path = shell;
+  call.arguments = {shell};
+  call.environment = environment;
+  int drive = dos.GetDefaultDrive();
+  std::string dir;
+  dos.GetCurrentDirectory(drive + 1, dir);
+  std::string dosDir = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
+  if (dos.HostPath(dosDir, call.workingDir) != 0) call.workingDir.clear();
+  std::cerr << "Type exit to return to Kotavine.\n" << std::flush;
+  kv::ProgramOutcome outcome = kv::RunProgram(call);
+  kv::RestoreTerminalModes();
+  if (outcome.how == kv::ProgramOutcome::How::kNotStarted) {
+    std::cerr << "qrx-command: " << shell << " " << kv::DescribeOutcome(outcome) << "\n";
+    return kStatusFailed;
+  }
+  return outcome.how == kv::ProgramOutcome::How::kExited ? outcome.code : kStatusFailed;
+}
+
+bool ReadHostFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::cout << "Usage: qrx-command [FILE.BAT | /C LINE]\n"
+                 "Run a batch of Kotavine with DOS semantics, or with no argument start the\n"
+                 "shell ($SHELL, else /bin/sh) in the current directory of the default drive.\n";
+    return 0;
+  }
+  std::string message;
+  auto dos = kv::DosServices::FromEnvironment(message);
+  if (!dos) {
+    std::cerr << "qrx-command: " << message << "\n";
+    return kStatusUnreadable;
+  }
+  kv::EndSignalWatch signals;
+  kv::SaveTerminalModes();
+
+  kv::Interpreter interpreter;
+  interpreter.dos = dos.get();
+  interpreter.environment = kv::ProcessEnvironment();
+  std::error_code error;
+  interpreter.workingDir = std::filesystem::current_path(error).string();
+
+  int status = 0;
+  if (arguments.empty()) {
+    status = RunShell(*dos, interpreter.environment);
+  } else {
+    kv::BatchResult result;
+    bool line = arguments[0] == "/C" || arguments[0] == "/c";
+    if (line) arguments.erase(arguments.begin());
+    std::string text;
+    for (const auto& argument : arguments) text += (text.empty() ? "" : " ") + argument;
+    if (!line && arguments.size() == 1 && text.find('/') != std::string::npos) {
+      // A host path, as a user may give it.
+      std::string bytes;
+      if (!ReadHostFile(text, bytes)) {
+        std::cerr << "qrx-command: cannot read " << text << "\n";
+        return kStatusUnreadable;
+      }
+      result = kv::RunBatchText(interpreter, bytes);
+    } else if (arguments.size() == 1 && !line) {
+      result = kv::RunBatchFile(interpreter, text);
+    } else {
+      // As with COMMAND /C, the command line itself is not echoed.
+      result = kv::RunBatchText(interpreter, "@" + text);
+    }
+    if (!result.read)
+      status = kStatusUnreadable;
+    else if (result.programFailed || result.stopped)
+      status = kStatusFailed;
+  }
+  kv::RestoreTerminalModes();
+  if (int signal = kv::PendingEndSignal()) kv::EndBySignal(signal);
+  return status;
+}

@@ -1,0 +1,355 @@
+#include "platform/host_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace kv {
+namespace {
+
+constexpr std::array<int, 4> kEndSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+volatile sig_atomic_t gEndSignal = 0;
+volatile sig_atomic_t gPlayerRunning = 0;
+volatile sig_atomic_t gCtrlBreak = 0;
+
+std::array<struct sigaction, kEndSignals.size()> gPreviousEnd{};
+int gWatchDepth = 0;
+
+bool gModesSaved = false;
+struct termios gSavedModes {};
+
+void OnEndSignal(int signal) {
+  if (gPlayerRunning && (signal == SIGINT || signal == SIGQUIT)) {
+    if (signal == SIGINT) gCtrlBreak = 1;
+    return;
+  }
+  if (gEndSignal == 0) gEndSignal = signal;
+}
+
+// Only there so that sigsuspend returns when a child ends.
+void OnChild(int) {}
+
+sigset_t EndAndChildSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndSignals) sigaddset(&set, s);
+  sigaddset(&set, SIGCHLD);
+  return set;
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (auto& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool Redirect(const std::string& path, int fd, int flags) {
+  if (path.empty()) return true;
+  int opened = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (opened < 0) return false;
+  if (dup2(opened, fd) < 0) return false;
+  close(opened);
+  return true;
+}
+
+void WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// The environment with PWD naming the folder the child starts in, as a shell would leave it.
+std::vector<std::string> ChildEnvironment(const ProgramCall& call) {
+  std::vector<std::string> environment;
+  environment.reserve(call.environment.size() + 1);
+  for (const auto& entry : call.environment)
+    if (call.workingDir.empty() || entry.rfind("PWD=", 0) != 0) environment.push_back(entry);
+  if (!call.workingDir.empty()) environment.push_back("PWD=" + call.workingDir);
+  return environment;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const ProgramCall& call) {
+  ProgramOutcome outcome;
+  std::vector<std::string> arguments = call.arguments;
+  if (arguments.empty()) arguments.push_back(call.path);
+  std::vector<std::string> shellArguments = {"sh", call.path};
+  shellArguments.insert(shellArguments.end(), arguments.begin() + 1, arguments.end());
+  std::vector<std::string> environment = ChildEnvironment(call);
+  std::vector<char*> argv = CStrings(arguments);
+  std::vector<char*> shellArgv = CStrings(shellArguments);
+  std::vector<char*> envp = CStrings(environment);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    outcome.code = errno;
+    return outcome;
+  }
+  // Held back until we wait, so that no signal slips in between the test and the wait.
+  sigset_t held = EndAndChildSignals(), before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  struct sigaction childAction {
+  }, previousChild{};
+  childAction.sa_handler = OnChild;
+  sigemptyset(&childAction.sa_mask);
+  childAction.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &childAction, &previousChild);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGCHLD, &previousChild, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    int error = 0;
+    if (!Redirect(call.inputPath, STDIN_FILENO, O_RDONLY) ||
+        !Redirect(call.outputPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+        !Redirect(call.errorPath, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+        (!call.workingDir.empty() && chdir(call.workingDir.c_str()) != 0)) {
+      error = errno;
+    } else {
+      execve(call.path.c_str(), argv.data(), envp.data());
+      error = errno;
+      if (error == ENOEXEC) {
+        execve("/bin/sh", shellArgv.data(), envp.data());
+        error = errno;
+      }
+    }
+    WriteAll(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    outcome.code = errno;
+    close(report[0]);
+    sigaction(SIGCHLD, &previousChild, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return outcome;
+  }
+
+  int startError = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &startError, sizeof startError);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+
+  gCtrlBreak = 0;
+  gPlayerRunning = call.role == ChildRole::kPlayer ? 1 : 0;
+  sigset_t waiting = before;
+  for (int s : kEndSignals) sigdelset(&waiting, s);
+  sigdelset(&waiting, SIGCHLD);
+  int status = 0;
+  bool passedOn = false;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) break;
+    if (gEndSignal != 0 && !passedOn) {
+      kill(pid, gEndSignal);
+      passedOn = true;
+    }
+    sigsuspend(&waiting);
+  }
+  gPlayerRunning = 0;
+  outcome.ctrlBreak = gCtrlBreak != 0;
+  gCtrlBreak = 0;
+  sigaction(SIGCHLD, &previousChild, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+
+  if (got == static_cast<ssize_t>(sizeof startError)) {
+    outcome.how = ProgramOutcome::How::kNotStarted;
+    outcome.code = startError;
+  } else if (WIFSIGNALED(status)) {
+    outcome.how = ProgramOutcome::How::kSignalled;
+    outcome.code = WTERMSIG(status);
+  } else {
+    outcome.how = ProgramOutcome::How::kExited;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  }
+  return outcome;
+}
+
+std::string DescribeOutcome(const ProgramOutcome& outcome) {
+  switch (outcome.how) {
+    case ProgramOutcome::How::kExited:
+      return "exited with status " + std::to_string(outcome.code);
+    case ProgramOutcome::How::kSignalled: {
+      const char* name = strsignal(outcome.code);
+      return "was stopped by signal " + std::to_string(outcome.code) +
+             (name ? std::string(" (") + name + ")" : std::string());
+    }
+    case ProgramOutcome::How::kNotStarted:
+      break;
+  }
+  return "could not be started: " + SystemErrorText(outcome.code);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string FindProgram(std::string_view name, std::string_view pathValue) {
+  if (name.empty()) return {};
+  std::string wanted(name);
+  if (wanted.find('/') != std::string::npos) return IsExecutableFile(wanted) ? wanted : "";
+  std::size_t start = 0;
+  while (start <= pathValue.size()) {
+    std::size_t end = pathValue.find(':', start);
+    if (end == std::string_view::npos) end = pathValue.size();
+    std::string folder(pathValue.substr(start, end - start));
+    start = end + 1;
+    if (folder.empty() || folder[0] != '/') continue;
+    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + wanted;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> strings;
+  for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
+  return strings;
+}
+
+std::string RunningExecutablePath() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::string SystemErrorText(int error) {
+  return std::strerror(error);
+}
+
+EndSignalWatch::EndSignalWatch() {
+  if (gWatchDepth++ > 0) return;
+  for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(kEndSignals[i], &action, &gPreviousEnd[i]);
+  }
+}
+
+EndSignalWatch::~EndSignalWatch() {
+  if (--gWatchDepth > 0) return;
+  for (std::size_t i = 0; i < kEndSignals.size(); ++i)
+    sigaction(kEndSignals[i], &gPreviousEnd[i], nullptr);
+}
+
+int PendingEndSignal() {
+  return gEndSignal;
+}
+
+void ClearPendingEndSignal() {
+  gEndSignal = 0;
+}
+
+void EndBySignal(int signal) {
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(signal, &plain, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // A signal whose default action does not end the process (none of ours) still ends it.
+  _exit(128 + signal);
+}
+
+bool InputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+void SaveTerminalModes() {
+  if (!InputIsTerminal()) return;
+  gModesSaved = tcgetattr(STDIN_FILENO, &gSavedModes) == 0;
+}
+
+void RestoreTerminalModes() {
+  if (!gModesSaved) return;
+  // From the background, tcsetattr would stop us with SIGTTOU unless it is held back.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedModes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void WaitForKey() {
+  if (!InputIsTerminal()) return;
+  struct termios modes {};
+  if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  struct termios raw = modes;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  sigset_t held = EndAndChildSignals(), before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  sigset_t waiting = before;
+  for (int s : kEndSignals) sigdelset(&waiting, s);
+  while (gEndSignal == 0) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    int ready = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &waiting);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    // One key may be several bytes (an escape sequence): take what has arrived.
+    char bytes[64];
+    ssize_t ignored = read(STDIN_FILENO, bytes, sizeof bytes);
+    (void)ignored;
+    break;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+bool MakePrivateDirectory(const std::string& parent, std::string_view prefix, std::string& path,
+                          std::string& message) {
+  std::string pattern = parent;
+  if (pattern.empty() || pattern.back() != '/') pattern += '/';
+  pattern += std::string(prefix) + "XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    message = "cannot create a private folder in " + parent + ": " + SystemErrorText(errno);
+    return false;
+  }
+  path = pattern;
+  return true;
+}
+
+void RemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace kv

@@ -1,0 +1,497 @@
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "handoff/hand_off.h"
+#include "launcher/default_config.h"
+#include "platform/dos_services.h"
+#include "platform/host_process.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in for qrx-select, driven by the files of $PLAN: start n records what it sees into
+// start<n>.txt, then kills itself with the signal in <n>.kill, signals its parent with the one in
+// <n>.parent, leaves <n>.bat as CHILD.BAT, and exits with the status in <n>.status.
+constexpr const char* kFakeSelector =
+    "#!/bin/sh\n"
+    "n=$(( $(cat \"$PLAN/count\" 2>/dev/null || echo 0) + 1 ))\n"
+    "echo $n > \"$PLAN/count\"\n"
+    "{ echo \"PWD=$(pwd -P)\"; echo \"ARGS=$*\"; echo \"QRX=${QRX-unset}\"; echo \"TMP=$TMP\";\n"
+    "  echo \"TEMP=${TEMP-unset}\"; echo \"COMSPEC=$COMSPEC\"; echo \"MACHINE=$QRX_MACHINE\";\n"
+    "  echo \"FOO=${FOO-unset}\"; echo \"PATH=$PATH\";\n"
+    "  sed 's/^/M:/' \"$QRX_MACHINE/MACHINE\"; } > \"$PLAN/start$n.txt\"\n"
+    "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $PPID; exec sleep 5; fi\n"
+    "if [ -f \"$PLAN/$n.kill\" ]; then kill -$(cat \"$PLAN/$n.kill\") $$; fi\n"
+    "if [ -f \"$PLAN/$n.bat\" ]; then cp \"$PLAN/$n.bat\" CHILD.BAT; fi\n"
+    "exit $(cat \"$PLAN/$n.status\" 2>/dev/null || echo 0)\n";
+
+// A player that records its folder and arguments into $RECORD.
+constexpr const char* kRecorder =
+    "#!/bin/sh\n"
+    "{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$RECORD\"\n";
+
+// A player that the user stops with Ctrl+C (the terminal sends it to us too).
+constexpr const char* kInterrupted = "#!/bin/sh\nkill -INT $PPID\nsleep 0.2\nexit 130\n";
+
+constexpr const char* kPlayBatch =
+    "@ECHO OFF\r\nA:\r\nCD A:\\MUSIC\r\nrecord SONG.MID\r\nCD A:\\MUSIC\r\nA:\r\nSET FOO=bar\r\n"
+    "SET QRX=0\r\n";
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      root = fs::temp_directory_path() / ("kotavine-launcher-" + std::to_string(random()));
+    } while (!fs::create_directory(root));
+    root = fs::canonical(root);
+    for (const char* dir : {"bin", "plan", "music", "run", "home"})
+      fs::create_directory(root / dir);
+    Write("bin/qrx-select", kFakeSelector, true);
+    Write("bin/qrx-command", "#!/bin/sh\n", true);
+    Write("bin/record", kRecorder, true);
+    Write("bin/interrupted", kInterrupted, true);
+    Write("music/SONG.MID", "song");
+    context.programDir = (root / "bin").string();
+    context.environment = {"PATH=" + (root / "bin").string() + ":/usr/bin:/bin",
+                           "PLAN=" + (root / "plan").string(),
+                           "RECORD=" + (root / "record.txt").string(),
+                           "HOME=" + (root / "home").string(),
+                           "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                           "TEMP=/tmp",
+                           "QRX=9"};
+    context.workingDir = (root / "music").string();
+    context.out = &out;
+    context.err = &err;
+    options.configDir = (root / "config").string();
+    options.drives = {DriveOption{'A', root.string(), false}};
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  void Write(const std::string& relative, const std::string& text, bool executable = false) {
+    std::ofstream(root / relative, std::ios::binary) << text;
+    if (executable) fs::permissions(root / relative, fs::perms::owner_all);
+  }
+  std::string Read(const std::string& relative) {
+    std::ifstream in(root / relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void Plan(int start, const std::string& what, const std::string& text) {
+    Write("plan/" + std::to_string(start) + "." + what, text);
+  }
+  int Starts() { return fs::exists(root / "plan/count") ? std::stoi(Read("plan/count")) : 0; }
+  // What start n of the selector saw, by name; "M:" keys are lines of the machine file.
+  std::map<std::string, std::string> Seen(int start) {
+    std::map<std::string, std::string> seen;
+    std::istringstream in(Read("plan/start" + std::to_string(start) + ".txt"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("M:", 0) == 0) {
+        seen[line] = "yes";
+        continue;
+      }
+      auto equals = line.find('=');
+      if (equals != std::string::npos) seen[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return seen;
+  }
+
+  fs::path root;
+  LaunchOptions options;
+  LauncherContext context;
+  std::ostringstream out, err;
+};
+
+TEST(LauncherArgumentsTest, ParsesTheCommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    LaunchRequest request;
+    std::string configDir;
+    std::string directory;
+    std::string drives;  // letter, path and "r" for removable, per drive
+    bool batchForm;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{}, LaunchRequest::kRun, "", "", "", false, ""},
+      {{"--config", "/c", "--bat", "music"}, LaunchRequest::kRun, "/c", "music", "", true, ""},
+      {{"--config=/c", "--drive", "b=/mnt/fd,removable", "--drive=A=/"},
+       LaunchRequest::kRun,
+       "/c",
+       "",
+       "B/mnt/fdr A/",
+       false,
+       ""},
+      {{"--", "--bat"}, LaunchRequest::kRun, "", "--bat", "", false, ""},
+      {{"-"}, LaunchRequest::kRun, "", "-", "", false, ""},
+      {{"--help", "--bogus"}, LaunchRequest::kHelp, "", "", "", false, ""},
+      {{"-h"}, LaunchRequest::kHelp, "", "", "", false, ""},
+      {{"--version"}, LaunchRequest::kVersion, "", "", "", false, ""},
+      {{"--bogus", "--help"},
+       LaunchRequest::kBadArguments,
+       "",
+       "",
+       "",
+       false,
+       "unrecognized option '--bogus'"},
+      {{"-x"}, LaunchRequest::kBadArguments, "", "", "", false, "invalid option -- 'x'"},
+      {{"a", "b"}, LaunchRequest::kBadArguments, "", "", "", false, "extra operand 'b'"},
+      {{"--config"}, LaunchRequest::kBadArguments, "", "", "", false, "requires an argument"},
+      {{"--config="}, LaunchRequest::kBadArguments, "", "", "", false, "needs a directory"},
+      {{"--drive", "A"}, LaunchRequest::kBadArguments, "", "", "", false, "invalid drive 'A'"},
+      {{"--drive", "1=/x"}, LaunchRequest::kBadArguments, "", "", "", false, "invalid drive"},
+      {{"--drive", "A=,removable"},
+       LaunchRequest::kBadArguments,
+       "",
+       "",
+       "",
+       false,
+       "no folder given"},
+      {{"--drive", "A=/x", "--drive", "a=/y"},
+       LaunchRequest::kBadArguments,
+       "",
+       "",
+       "",
+       false,
+       "drive A: is given twice"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.arguments) joined += a + " ";
+    SCOPED_TRACE(joined);
+    LaunchOptions options;
+    std::string message;
+    EXPECT_EQ(ParseLauncherArguments(c.arguments, options, message), c.request);
+    if (c.request == LaunchRequest::kBadArguments) {
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+      continue;
+    }
+    if (c.request != LaunchRequest::kRun) continue;
+    EXPECT_EQ(options.configDir, c.configDir);
+    EXPECT_EQ(options.directory, c.directory);
+    EXPECT_EQ(options.batchForm, c.batchForm);
+    std::string drives;
+    for (const auto& d : options.drives)
+      drives += (drives.empty() ? "" : " ") + std::string(1, d.letter) + d.path +
+                (d.removable ? "r" : "");
+    EXPECT_EQ(drives, c.drives);
+  }
+}
+
+TEST(LauncherArgumentsTest, TheConfigurationDirectoryComesFromOptionThenEnvironment) {
+  struct Case {
+    std::string option;
+    std::vector<std::string> environment;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"cfg", {"QRX_CONFIG=/q", "HOME=/h"}, "/work/cfg"},
+      {"", {"QRX_CONFIG=/q/", "XDG_CONFIG_HOME=/x", "HOME=/h"}, "/q"},
+      {"", {"XDG_CONFIG_HOME=/x", "HOME=/h"}, "/x/qrx"},
+      {"", {"XDG_CONFIG_HOME=relative", "HOME=/h"}, "/h/.config/qrx"},
+      {"", {"HOME=/h"}, "/h/.config/qrx"},
+      {"", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    LaunchOptions options;
+    options.configDir = c.option;
+    LauncherContext context;
+    context.environment = c.environment;
+    context.workingDir = "/work";
+    std::string message;
+    EXPECT_EQ(ConfigurationDirectory(options, context, message), c.expected);
+    if (c.expected.empty()) {
+      EXPECT_NE(message.find("HOME"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(LauncherTest, APlayBatchRestartsTheSelectorAndTheExitBatchEndsIt) {
+  Plan(1, "bat", kPlayBatch);
+  Plan(2, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 2);
+
+  auto first = Seen(1);
+  EXPECT_EQ(first["PWD"], (root / "config").string());
+  EXPECT_EQ(first["ARGS"], "/PKV98 /C");
+  EXPECT_EQ(first["QRX"], "unset");
+  EXPECT_EQ(first["TEMP"], "unset");
+  EXPECT_EQ(first["COMSPEC"], (root / "bin/qrx-command").string());
+  std::string machineDir = first["MACHINE"];
+  ASSERT_FALSE(machineDir.empty());
+  EXPECT_EQ(fs::path(machineDir).parent_path(), root / "run");
+  // The start directory is the default drive and its current directory.
+  EXPECT_EQ(first.count("M:default A"), 1u);
+  EXPECT_EQ(first.count("M:cwd A MUSIC"), 1u);
+  EXPECT_EQ(first.count("M:drive A fixed " + root.string()), 1u);
+  // The state folder is reached through drive A:, under its own name.
+  std::string folder = fs::path(machineDir).filename().string();
+  for (auto& c : folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(first["TMP"], "A:\\RUN\\" + folder + "\\STATE");
+
+  // The player ran in the file's folder with the file's host path.
+  EXPECT_EQ(Read("record.txt"),
+            (root / "music").string() + "\n" + (root / "music/SONG.MID").string() + "\n");
+  auto second = Seen(2);
+  EXPECT_EQ(second["QRX"], "0");
+  EXPECT_EQ(second["FOO"], "bar");
+  EXPECT_EQ(second["MACHINE"], machineDir);
+
+  EXPECT_FALSE(fs::exists(machineDir));
+  EXPECT_FALSE(fs::exists(root / "config/CHILD.BAT"));
+}
+
+TEST_F(LauncherTest, TheStateFolderGetsDriveZWhenNoDriveReachesIt) {
+  options.drives = {DriveOption{'A', (root / "music").string(), false}};
+  Plan(1, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  auto seen = Seen(1);
+  EXPECT_EQ(seen["TMP"], "Z:\\");
+  EXPECT_EQ(seen.count("M:drive Z fixed " + seen["MACHINE"] + "/state"), 1u);
+  EXPECT_EQ(seen.count("M:default A"), 1u);
+}
+
+TEST_F(LauncherTest, ASelectorThatLeavesNoBatchStopsTheLauncher) {
+  struct Case {
+    const char* what;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"status", "3", "the selector exited with status 3 and left no CHILD.BAT"},
+      {"status", "0", "exited with status 0 and left no CHILD.BAT"},
+      {"kill", "SEGV", "was stopped by signal 11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove_all(root / "plan");
+    fs::create_directory(root / "plan");
+    err.str("");
+    // A play batch of an earlier run must not be taken for this start's answer.
+    fs::create_directories(root / "config");
+    Write("config/CHILD.BAT", kPlayBatch);
+    Plan(1, c.what, c.value);
+    EXPECT_EQ(RunLauncher(options, context), 1);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(Seen(1)["MACHINE"]));
+  }
+  fs::remove(root / "bin/qrx-select");
+  err.str("");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_NE(err.str().find("could not be started"), std::string::npos) << err.str();
+}
+
+TEST_F(LauncherTest, AFailedPlayerIsReportedAndTheSelectorComesBack) {
+  Plan(1, "bat", "@ECHO OFF\r\nNOSUCHPLAYER SONG.MID\r\nSET QRX=0\r\n");
+  Plan(2, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0);
+  EXPECT_EQ(Starts(), 2);
+  EXPECT_NE(err.str().find("NOSUCHPLAYER: program not found"), std::string::npos);
+}
+
+TEST_F(LauncherTest, ACtrlBreakDuringAPlayReachesTheNextStart) {
+  Plan(1, "bat", "@ECHO OFF\r\ninterrupted SONG.MID\r\nCD A:\\MUSIC\r\nSET QRX=3\r\n");
+  Plan(2, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Seen(1).count("M:ctrlbreak 0"), 1u);
+  EXPECT_EQ(Seen(2).count("M:ctrlbreak 1"), 1u);
+  // Stopped by the user: not a failure to report.
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(PendingEndSignal(), 0);
+}
+
+TEST_F(LauncherTest, TheBatchFormChainsThroughQrxBat) {
+  options.batchForm = true;
+  Plan(1, "bat", std::string(kPlayBatch) + "QRX.BAT");
+  Plan(2, "bat", "@ECHO OFF\r\nNOSUCHPLAYER SONG.MID\r\nSET QRX=1\r\nQRX.BAT");
+  Plan(3, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_EQ(Read("config/QRX.BAT"), LauncherBatch());
+  auto first = Seen(1);
+  EXPECT_EQ(first["ARGS"], "/PKV98 /B");
+  EXPECT_EQ(first["PWD"], (root / "config").string());
+  EXPECT_EQ(first["PATH"].rfind((root / "bin").string() + ":", 0), 0u);
+  EXPECT_EQ(Seen(2)["FOO"], "bar");
+  EXPECT_EQ(Seen(3)["QRX"], "1");
+  EXPECT_NE(err.str().find("NOSUCHPLAYER: program not found"), std::string::npos);
+  EXPECT_FALSE(fs::exists(first["MACHINE"]));
+}
+
+TEST_F(LauncherTest, TheBatchFormNeverLoopsOnASelectorThatLeavesNoBatch) {
+  options.batchForm = true;
+  fs::create_directories(root / "config");
+  Write("config/CHILD.BAT", std::string(kPlayBatch) + "QRX.BAT");
+  Plan(1, "status", "0");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_EQ(Starts(), 1);
+  EXPECT_NE(err.str().find("left no CHILD.BAT"), std::string::npos) << err.str();
+}
+
+TEST_F(LauncherTest, FirstUseCreatesTheConfigurationAndLaterRunsKeepIt) {
+  Plan(1, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0);
+  EXPECT_EQ(Read("config/QRX.CFG"), DefaultConfiguration());
+  EXPECT_EQ(fs::status(root / "config").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(root / "config/QRX.BAT"));
+
+  Write("config/QRX.CFG", "mine");
+  Plan(2, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0);
+  EXPECT_EQ(Read("config/QRX.CFG"), "mine");
+
+  // A file the selector finds under another case counts as there.
+  fs::remove(root / "config/QRX.CFG");
+  Write("config/qrx.cfg", "lower");
+  Plan(3, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0);
+  EXPECT_FALSE(fs::exists(root / "config/QRX.CFG"));
+}
+
+TEST_F(LauncherTest, BadValuesStopBeforeAnythingStarts) {
+  struct Case {
+    std::vector<DriveOption> drives;
+    std::string directory;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{DriveOption{'A', (root / "none").string(), false}}, "", "is not a folder"},
+      {{DriveOption{'A', (root / "music").string(), false}},
+       (root / "home").string(),
+       "is on none of the drives"},
+      {{DriveOption{'A', root.string(), false}}, "nowhere", "is not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    err.str("");
+    options.drives = c.drives;
+    options.directory = c.directory;
+    EXPECT_EQ(RunLauncher(options, context), 2);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(Starts(), 0);
+
+  // A removable drive may be missing its folder, as a floppy drive its disk.
+  options.drives = {DriveOption{'A', root.string(), false},
+                    DriveOption{'B', (root / "none").string(), true}};
+  options.directory = "";
+  Plan(1, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Seen(1).count("M:drive B removable " + (root / "none").string()), 1u);
+}
+
+// The programs themselves, as a user runs them.
+class LauncherProgramTest : public LauncherTest {
+ protected:
+  ProgramOutcome RunQrx(const std::string& qrx, std::vector<std::string> arguments) {
+    ProgramCall call;
+    call.path = qrx;
+    call.arguments = {"qrx"};
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    call.environment = context.environment;
+    call.workingDir = (root / "music").string();
+    call.inputPath = "/dev/null";
+    call.outputPath = (root / "stdout.txt").string();
+    call.errorPath = (root / "stderr.txt").string();
+    return RunProgram(call);
+  }
+};
+
+TEST_F(LauncherProgramTest, HelpVersionAndBadOptions) {
+  const std::string qrx = std::string(KV_BUILD_DIR) + "/qrx";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Usage: qrx [OPTION]... [DIRECTORY]", ""},
+      {{"--version"}, 0, "qrx (Kotavine) 1.20\n", ""},
+      {{"--frobnicate"}, 2, "", "qrx: unrecognized option '--frobnicate'\nTry 'qrx --help'"},
+      {{"--drive", "A"}, 2, "", "qrx: invalid drive 'A'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    ProgramOutcome outcome = RunQrx(qrx, c.arguments);
+    EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+    EXPECT_EQ(outcome.code, c.status);
+    EXPECT_EQ(Read("stdout.txt").rfind(c.out, 0), 0u) << Read("stdout.txt");
+    EXPECT_EQ(Read("stderr.txt").rfind(c.err, 0), 0u) << Read("stderr.txt");
+  }
+}
+
+TEST_F(LauncherProgramTest, TheCommandInterpreterRunsBatchesAndTheShell) {
+  const std::string command = std::string(KV_BUILD_DIR) + "/qrx-command";
+  Write("music/OK.BAT", "@ECHO OFF\r\nSET X=1\r\nECHO fine\r\n");
+  Write("music/FAIL.BAT", "@ECHO OFF\r\nNOSUCHPLAYER SONG.MID\r\nECHO went on\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {{"OK.BAT"}, 0, "fine\n"},
+      {{"/C", "OK.BAT"}, 0, "fine\n"},
+      {{(root / "music/OK.BAT").string()}, 0, "fine\n"},
+      {{"/C", "ECHO", "one", "line"}, 0, "one line\n"},
+      {{"FAIL.BAT"}, 1, "went on\n"},
+      {{"MISSING.BAT"}, 2, ""},
+  };
+  std::vector<std::string> environment = context.environment;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    ProgramOutcome outcome = RunQrx(command, c.arguments);
+    EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+    EXPECT_EQ(outcome.code, c.status) << Read("stderr.txt");
+    EXPECT_EQ(Read("stdout.txt").rfind(c.out, 0), 0u) << Read("stdout.txt");
+  }
+
+  // Without a batch: the user's shell, in the current directory of the default drive.
+  fs::create_directory(root / "machine");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{root.string(), false};
+  machine.currentDirs[0] = "HOME";
+  std::string message;
+  ASSERT_TRUE(SaveMachineState((root / "machine").string(), machine, message));
+  context.environment.push_back("QRX_MACHINE=" + (root / "machine").string());
+  context.environment.push_back("SHELL=" + (root / "bin/record").string());
+  ProgramOutcome outcome = RunQrx(command, {});
+  EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("record.txt"), (root / "home").string() + "\n");
+}
+
+TEST_F(LauncherProgramTest, ATerminationSignalRemovesTheMachineDirectory) {
+  // qrx finds its selector next to itself.
+  fs::copy_file(std::string(KV_BUILD_DIR) + "/qrx", root / "bin/qrx");
+  Plan(1, "parent", "TERM");
+  ProgramOutcome outcome =
+      RunQrx((root / "bin/qrx").string(),
+             {"--config", (root / "config").string(), "--drive", "A=" + root.string()});
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
+  EXPECT_EQ(outcome.code, SIGTERM);
+  std::string machineDir = Seen(1)["MACHINE"];
+  ASSERT_FALSE(machineDir.empty());
+  EXPECT_FALSE(fs::exists(machineDir));
+  EXPECT_EQ(Starts(), 1);
+}
+
+}  // namespace
+}  // namespace kv
