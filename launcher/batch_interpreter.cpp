@@ -24,14 +24,15 @@ enum class Flow { kNext, kStop, kChain };
 
 // One batch being run: the interpreter, what happened so far, and the line's redirection.
 struct Session {
-  explicit Session(Interpreter& interpreter) : in(interpreter) {}
+  explicit Session(Interpreter& interpreter) : in(interpreter), echo(!interpreter.quiet) {}
   Interpreter& in;
   BatchResult result;
   bool toNul = false;
   std::string chainTo;  // the batch that a line passed control to
   bool failedSinceSelector = false;
-  // Every batch that the interpreter is given starts with echo on; a chain keeps its state.
-  bool echo = true;
+  // Every batch that the interpreter is given starts with echo on (off when quiet); a chain
+  // keeps its state.
+  bool echo;
   SearchArea area{};
 };
 
@@ -220,7 +221,7 @@ Flow RunEcho(Session& s, std::string_view args) {
 }
 
 Flow RunCls(Session& s, std::string_view) {
-  if (!s.toNul) Out(s) << kClearScreen << std::flush;
+  if (!s.toNul && !s.in.quiet) Out(s) << kClearScreen << std::flush;
   return Flow::kNext;
 }
 

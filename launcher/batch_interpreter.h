@@ -33,6 +33,10 @@ struct Interpreter {
   // can be read (a terminal is there to answer).
   bool waitAfterFailure = false;
   bool ctrlBreakPending = false;  // seen, not yet written to the machine file
+  // The selector's own batches, run by the Launcher: no line is echoed and CLS leaves the
+  // terminal alone, since the selector's screen is gone when they run and what the terminal
+  // shows is the user's own.
+  bool quiet = false;
 };
 
 struct BatchResult {

@@ -102,7 +102,8 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
   };
   const std::vector<File> files = {
       {music / "haru.mid", MakeMidiFile(kSpringSea)},
-      {music / "sakura.mid", MakeMidiFile(kSakura, 24)},
+      {music / "sakura.std", MakeMidiFile(kSakura, 24)},
+      {music / "matsuri.mff", MakeMidiFile(kFestival, 40)},
       {music / "Scale in C.mid", MakeMidiFile("Scale in C")},
       {music / "fuji.rcp", MakeRcpFile(kFuji)},
       {music / "yoru.sng", MakeSngFile(kNightSong)},
@@ -122,6 +123,8 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
       "*PLAYER_END\r\n"
       "*EXEC\r\n"
       ".MID=1\r\n"
+      ".STD=1\r\n"
+      ".MFF=1\r\n"
       ".RCP=1\r\n"
       ".SNG=1\r\n"
       ".SEQ=1\r\n"

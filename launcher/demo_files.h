@@ -21,8 +21,10 @@ std::string MakeSngFile(std::string_view title);
 // A song with 64 title bytes at offset 3.
 std::string MakeSeqFile(std::string_view title);
 
-// Writes the demo tree: a configuration directory "config" with a QRX.CFG, and a music
-// directory "music" with songs, pictures and a subdirectory. Returns false with a message.
+// Writes the demo tree: a music directory "music" with songs in the MIDI types (which the
+// default configuration plays with timidity), songs and pictures of the other types, and a
+// subdirectory; and a configuration directory "config" with a QRX.CFG that lists every type.
+// Returns false with a message.
 bool WriteDemoTree(const std::filesystem::path& root, std::string& message);
 
 }  // namespace kv

@@ -504,6 +504,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   interpreter.out = &Out(context);
   interpreter.err = &Err(context);
   interpreter.waitAfterFailure = context.interactive;
+  interpreter.quiet = true;
 
   if (options.batchForm)
     return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);

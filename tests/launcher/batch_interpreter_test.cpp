@@ -238,6 +238,16 @@ TEST_F(BatchInterpreterTest, TheExitBatchClearsTheVariablesAndDeletesItself) {
   EXPECT_FALSE(RunBatchFile(interpreter, kChildBatch).read);
 }
 
+TEST_F(BatchInterpreterTest, TheLaunchersOwnBatchesLeaveTheTerminalAlone) {
+  machine.WriteFile("config/CHILD.BAT", ExitBatch());
+  interpreter.quiet = true;
+  interpreter.dos = &machine.Dos();
+  BatchResult result = RunBatchFile(interpreter, kChildBatch);
+  EXPECT_FALSE(result.programFailed);
+  EXPECT_FALSE(machine.Exists("config/CHILD.BAT"));
+  EXPECT_EQ(out.str(), "");  // nothing echoed, and the screen not cleared
+}
+
 TEST_F(BatchInterpreterTest, AProgramGetsItsWordsAndRunsInTheCurrentDirectory) {
   BatchResult result =
       Run("@ECHO OFF\r\nA:\r\nCD A:\\MUSIC\r\nrecord -x song.mid SONG2.MID NONE.MID \"two  words\" "
