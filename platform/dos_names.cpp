@@ -118,7 +118,21 @@ std::string CutToBytes(std::string_view s, std::size_t maxBytes) {
   return std::string(s.substr(0, end));
 }
 
-std::string MakeAlias(std::string_view sjis, const std::set<std::string>& taken) {
+// FNV-1a of the host name: the alias number follows from the name itself, so that names coming
+// and going beside it never move it (only a clash with another alias does).
+unsigned NameHash(std::string_view hostName) {
+  uint32_t hash = 2166136261u;
+  for (char c : hostName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+constexpr unsigned kAliasNumbers = 99;
+
+std::string MakeAlias(std::string_view sjis, std::string_view hostName,
+                      const std::set<std::string>& taken) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
   std::string_view rest = sjis.substr(start);
@@ -132,12 +146,19 @@ std::string MakeAlias(std::string_view sjis, const std::set<std::string>& taken)
   std::string base = AliasPart(basePart, 6);
   std::string ext = AliasPart(extPart, 3);
   if (base.empty()) base = "_";
-  for (unsigned n = 1;; ++n) {
+  auto candidate = [&](unsigned n) {
     std::string tail = "~" + std::to_string(n);
-    std::string candidate = CutToBytes(base, 8 - tail.size()) + tail;
-    if (!ext.empty()) candidate += "." + ext;
-    if (!taken.count(candidate)) return candidate;
+    std::string name = CutToBytes(base, 8 - tail.size()) + tail;
+    if (!ext.empty()) name += "." + ext;
+    return name;
+  };
+  unsigned first = NameHash(hostName) % kAliasNumbers;
+  for (unsigned k = 0; k < kAliasNumbers; ++k) {
+    std::string name = candidate(1 + (first + k) % kAliasNumbers);
+    if (!taken.count(name)) return name;
   }
+  for (unsigned n = kAliasNumbers + 1;; ++n)
+    if (!taken.count(candidate(n))) return candidate(n);
 }
 
 }  // namespace
@@ -171,7 +192,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
     }
   }
   for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(sjis[i], taken);
+    names[i] = MakeAlias(sjis[i], hostNames[i], taken);
     taken.insert(names[i]);
   }
   return names;

@@ -1,8 +1,10 @@
 // DOS names for host directory entries: upper-case 8.3 names in Shift JIS. A host name that is
 // already a valid 8.3 name once upper-cased keeps that form; every other name, and every name
-// that would collide with one already given, gets a ~N alias. The names depend only on the set
-// of host names of the directory, never on the order the host lists them in, so the cache,
-// resume and jukebox files that store them stay valid from run to run.
+// that would collide with one already given, gets a ~N alias whose number comes from a hash of
+// the host name. The names depend only on the set of host names of the directory, never on the
+// order the host lists them in, and a name keeps its alias when other names come and go beside
+// it (unless two aliases clash), so the cache, resume and jukebox files that store them stay
+// valid from run to run.
 #pragma once
 
 #include <cstdint>

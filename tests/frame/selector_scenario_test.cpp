@@ -2,8 +2,10 @@
 // fixture directory, and a few keys, compared as the user sees the screen.
 #include <gtest/gtest.h>
 
+#include "catalogue/scan.h"
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
+#include "platform/dos_names.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_machine.h"
 
@@ -22,6 +24,13 @@ const char* kConfig =
 
 class SelectorScenario : public ::testing::Test {
  protected:
+  // The list row name of "a long name.mid" among the files of the directory.
+  static std::string LongNameField() {
+    auto names = AssignDosNames(
+        {"haru.mid", "haru.lyr", "fuji.rcp", "a long name.mid", "moon.pi", "notes.txt", "MORE"});
+    return NameField(names[3]);
+  }
+
   void SetUp() override {
     m.WriteFile("config/QRX.CFG", kConfig);
     m.WriteFile("A/MUSIC/haru.mid", MakeMidiFile(Sjis("春の海")));
@@ -47,7 +56,7 @@ TEST_F(SelectorScenario, ListsTheStartDirectoryWithTitlesSorted) {
   for (int i = 0; i < 80; ++i) rule += "━";
   EXPECT_EQ(m.Row(1), "  Kotavine Ver 1.20                         A:\\MUSIC\\");
   EXPECT_EQ(m.Row(2), rule);
-  EXPECT_EQ(m.Row(3), "  ALONGN~1.MID Long");
+  EXPECT_EQ(m.Row(3), "  " + LongNameField() + " Long");
   EXPECT_EQ(m.Row(4), "  FUJI    .RCP 富士山");
   EXPECT_EQ(m.Row(5), " +HARU    .MID 春の海");
   EXPECT_EQ(m.Row(6), "  MOON    .PI  by PC98");
@@ -67,7 +76,7 @@ TEST_F(SelectorScenario, MasksAnExtensionAndGoesIntoAShortcut) {
   m.keys.Push(kKeySpace);  // hide .RCP
   m.keys.Push(kKeyEsc);
   Run();
-  EXPECT_EQ(m.Row(3), "  ALONGN~1.MID Long");
+  EXPECT_EQ(m.Row(3), "  " + LongNameField() + " Long");
   EXPECT_EQ(m.Row(4), " +HARU    .MID 春の海");
   EXPECT_EQ(m.Row(24).substr(70, 4), "   3");
 

@@ -13,16 +13,34 @@ using test::Sjis;
 
 struct NameCase {
   std::vector<std::string> hostNames;
-  std::vector<std::string> dosNames;  // UTF-8, in the order of hostNames
+  // UTF-8, in the order of hostNames; "#" stands for the number of an alias (1..99).
+  std::vector<std::string> dosNames;
 };
+
+bool MatchesName(const std::string& sjis, const std::string& pattern) {
+  std::size_t hash = pattern.find('#');
+  if (hash == std::string::npos) return sjis == pattern;
+  std::string head = pattern.substr(0, hash), tail = pattern.substr(hash + 1);
+  if (sjis.size() < head.size() + tail.size() + 1 || sjis.compare(0, head.size(), head) != 0 ||
+      sjis.compare(sjis.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  std::string digits = sjis.substr(head.size(), sjis.size() - head.size() - tail.size());
+  return digits.size() <= 2 && digits[0] != '0' &&
+         digits.find_first_not_of("0123456789") == std::string::npos;
+}
 
 class AssignDosNamesTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(AssignDosNamesTest, GivesEachHostNameItsDosName) {
   const NameCase& c = GetParam();
-  std::vector<std::string> expected;
-  for (const auto& name : c.dosNames) expected.push_back(Sjis(name));
-  EXPECT_EQ(AssignDosNames(c.hostNames), expected);
+  auto names = AssignDosNames(c.hostNames);
+  ASSERT_EQ(names.size(), c.dosNames.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(MatchesName(names[i], Sjis(c.dosNames[i])))
+        << c.hostNames[i] << " got " << names[i];
+    EXPECT_TRUE(IsValidDosName(names[i])) << names[i];
+    for (std::size_t k = 0; k < i; ++k) EXPECT_NE(names[i], names[k]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -35,18 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{
             {"longfilename.mid", "archive.tar.gz", ".hidden", "my song.mid", "a+b.mid",
              "data.json"},
-            {"LONGFI~1.MID", "ARCHIV~1.GZ", "HIDDEN~1", "MYSONG~1.MID", "A_B~1.MID", "DATA~1.JSO"}},
+            {"LONGF~#.MID", "ARCHI~#.GZ", "HIDDE~#", "MYSON~#.MID", "A_B~#.MID", "DATA~#.JSO"}},
         // A collision: the first in byte order keeps the name, the other gets an alias.
-        NameCase{{"song.mid", "SONG.MID"}, {"SONG~1.MID", "SONG.MID"}},
-        // Aliases count up past names already taken, including real names that look like them.
-        NameCase{{"longname1.mid", "longname2.mid", "LONGNA~1.MID"},
-                 {"LONGNA~2.MID", "LONGNA~3.MID", "LONGNA~1.MID"}},
+        NameCase{{"song.mid", "SONG.MID"}, {"SONG~#.MID", "SONG.MID"}},
+        // Aliases never take a name that a real entry has, however alike they look.
+        NameCase{{"longname1.mid", "longname2.mid", "LONGN~53.MID"},
+                 {"LONGN~#.MID", "LONGN~#.MID", "LONGN~53.MID"}},
         // Japanese names: valid ones stay (the trail byte 5Ch of ソ is not a separator), long
         // ones are cut at a character boundary, characters without Shift JIS become "_".
         NameCase{{"ソング.mid", "日本語の長い名前.mid", "caf\xc3\xa9\xe2\x82\xac.mid"},
-                 {"ソング.MID", "日本語~1.MID", "CAF__~1.MID"}},
+                 {"ソング.MID", "日本~#.MID", "CAF__~#.MID"}},
         // Bytes that are not UTF-8 at all.
-        NameCase{{"bad\xff\xfe.mid"}, {"BAD__~1.MID"}}));
+        NameCase{{"bad\xff\xfe.mid"}, {"BAD__~#.MID"}}));
+
+TEST(AssignDosNames, AnAliasStaysWhenOtherNamesComeAndGo) {
+  auto alone = AssignDosNames({"a long name.mid"});
+  auto crowded = AssignDosNames(
+      {"a long name 2.mid", "a long name.mid", "a long namesake.mid", "zz top.mid", "song.mid"});
+  EXPECT_EQ(crowded[1], alone[0]);
+}
 
 TEST(AssignDosNames, DoesNotDependOnListingOrder) {
   std::vector<std::string> names = {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/dos_errors.h"
+#include "platform/dos_names.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -16,6 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::Sjis;
 using test::TestMachine;
+
+// The alias that a host name gets among the names of its directory.
+std::string AliasOf(const std::string& hostName, std::vector<std::string> names) {
+  names.push_back(hostName);
+  return AssignDosNames(names).back();
+}
 
 std::string NameIn(const SearchArea& area) {
   std::string name;
@@ -76,7 +83,8 @@ TEST(DosServicesSearch, ListsInHostByteOrderWithDotEntriesBelowTheRootOnly) {
   m.WriteFile("A/SUB/x.rcp", "1");
   auto& dos = m.Dos();
   EXPECT_EQ(ListNames(dos, "A:\\*.*"),
-            (std::vector<std::string>{"SECRET~1", "A.MID", "SUB", "B.MID"}));
+            (std::vector<std::string>{AliasOf(".secret", {"b.mid", "A.MID", "SUB"}), "A.MID", "SUB",
+                                      "B.MID"}));
   EXPECT_EQ(ListNames(dos, "A:\\SUB\\*.*"), (std::vector<std::string>{".", "..", "X.RCP"}));
   EXPECT_EQ(ListNames(dos, "A:\\*.MID"), (std::vector<std::string>{"A.MID", "B.MID"}));
   EXPECT_EQ(ListNames(dos, "A:\\?.RCP"), (std::vector<std::string>{}));
@@ -95,7 +103,7 @@ TEST(DosServicesSearch, ReportsAttributesOfDirectoriesHiddenAndReadOnlyEntries) 
   EXPECT_EQ(area[21], kAttrDirectory);
   uint32_t size = area[26] | (area[27] << 8) | (area[28] << 16) | (area[29] << 24);
   EXPECT_EQ(size, 0u);
-  ASSERT_EQ(dos.FindFirst("A:\\DOT~1", 0xFF), 0);
+  ASSERT_EQ(dos.FindFirst("A:\\" + AliasOf(".dot", {"DIR", "ro.mid"}), 0xFF), 0);
   EXPECT_EQ(area[21], kAttrArchive | kAttrHidden);
   ASSERT_EQ(dos.FindFirst("A:\\RO.MID", 0xFF), 0);
   // A user who may write anything (root) sees no read-only bit.
@@ -111,7 +119,8 @@ TEST(DosServicesSearch, KeepsAliasesWhenTheDirectoryIsListedAgain) {
   m.Restart();
   auto after = ListNames(m.Dos(), "A:\\*.*");
   EXPECT_EQ(before, after);
-  EXPECT_EQ(before, (std::vector<std::string>{"ALONGN~1.MID", "ANOTHE~1.MID"}));
+  EXPECT_EQ(before, AssignDosNames({"a long name.mid", "another long name.mid"}));
+  EXPECT_EQ(before[0].substr(0, 6), "ALONG~");
 }
 
 TEST(DosServicesSearch, FailsWithoutErrorForMissingPathsAndDrives) {
@@ -163,10 +172,12 @@ TEST(DosServicesFiles, ReadsWritesAndDeletesUnderDosNames) {
   m.WriteFile("A/MUSIC/my song.mid", "hello");
   auto& dos = m.Dos();
   std::string bytes;
-  ASSERT_EQ(dos.ReadFile("A:\\MUSIC\\MYSONG~1.MID", bytes), 0);
+  const std::string alias = AliasOf("my song.mid", {});  // MYSON~N.MID
+  ASSERT_EQ(dos.ReadFile("A:\\MUSIC\\" + alias, bytes), 0);
   EXPECT_EQ(bytes, "hello");
   // The blanks that pad a name field do not count, and case does not matter.
-  ASSERT_EQ(dos.ReadFile("a:\\music\\MYSONG~1    .MID", bytes, 3), 0);
+  std::string padded = alias.substr(0, alias.find('.')) + "   " + alias.substr(alias.find('.'));
+  ASSERT_EQ(dos.ReadFile("a:\\music\\" + padded, bytes, 3), 0);
   EXPECT_EQ(bytes, "hel");
   // A lookup by the host name itself, ignoring case.
   ASSERT_EQ(dos.ReadFile("A:\\MUSIC\\MY SONG.MID", bytes), 0);
@@ -176,7 +187,8 @@ TEST(DosServicesFiles, ReadsWritesAndDeletesUnderDosNames) {
   ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\QRXDIR.DAT", "again"), 0);
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), "again");
   // Replacing an existing file keeps its host name.
-  ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\MYSONG~1.MID", "new"), 0);
+  // A name that the folder gained since keeps the alias where it was.
+  ASSERT_EQ(dos.WriteFile("A:\\MUSIC\\" + alias, "new"), 0);
   EXPECT_EQ(m.ReadFile("A/MUSIC/my song.mid"), "new");
 
   ASSERT_EQ(dos.DeleteFile("A:\\MUSIC\\QRXDIR.DAT"), 0);
@@ -229,16 +241,17 @@ TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   // A name relative to a drive's current directory.
   ASSERT_EQ(dos.SetCurrentDirectory(0, "long folder name"), 0);
   ASSERT_EQ(dos.GetCurrentDirectory(1, dir), 0);
-  EXPECT_EQ(dir, "MUSIC\\LONGFO~1");
+  const std::string folder = AliasOf("Long Folder Name", {});
+  EXPECT_EQ(dir, "MUSIC\\" + folder);
   EXPECT_EQ(dos.SetCurrentDirectory(0, "\\NOWHERE"), kErrPathNotFound);
 
   std::string dosPath;
   ASSERT_TRUE(dos.DosPathOfHost(m.Host("A/MUSIC/Long Folder Name").string(), dosPath));
-  EXPECT_EQ(dosPath, "A:\\MUSIC\\LONGFO~1");
+  EXPECT_EQ(dosPath, "A:\\MUSIC\\" + folder);
   ASSERT_TRUE(dos.DosPathOfHost(m.Host("bee").string(), dosPath));
   EXPECT_EQ(dosPath, "B:\\");
   std::string host;
-  ASSERT_EQ(dos.HostPath("A:\\MUSIC\\LONGFO~1\\NEW.DAT", host), 0);
+  ASSERT_EQ(dos.HostPath("A:\\MUSIC\\" + folder + "\\NEW.DAT", host), 0);
   EXPECT_EQ(fs::path(host), m.Host("A/MUSIC/Long Folder Name/NEW.DAT"));
 }
 

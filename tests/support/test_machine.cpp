@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 TestMachine::TestMachine() {
   std::random_device random;
   for (;;) {
-    root_ = fs::temp_directory_path() / ("kotavine-test-" + std::to_string(random()));
+    root_ = fs::temp_directory_path() / ("kvm" + std::to_string(10000 + random() % 90000));
     if (fs::create_directory(root_)) break;
   }
   fs::create_directories(root_ / "A");

@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 TmuxSession::TmuxSession() {
   std::random_device random;
   for (;;) {
-    dir_ = fs::temp_directory_path() / ("kv-tmux-" + std::to_string(random()));
+    // A valid DOS name, so that the folder is itself under every drive that shows it, with no
+    // alias that the test's neighbours in the temporary folder could move.
+    dir_ = fs::temp_directory_path() / ("kvt" + std::to_string(10000 + random() % 90000));
     if (fs::create_directory(dir_)) break;
   }
 }

@@ -1,0 +1,221 @@
+// Any bytes as QRXDIR.DAT: read as the listing of its directory, shown, and merged into a scan of
+// the files that are really there. No crash, no hang, no read outside a buffer, never more
+// entries than the table holds, and every field at its width. The merged scan lists exactly the
+// directory's files; a name the cache knows takes what its first entry of that name says, any
+// other is read from its file; only a new name rewrites the cache, and what is written reads
+// back as the scan's table.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/dir_cache.h"
+#include "catalogue/scan.h"
+#include "config/configuration.h"
+#include "frame/error_trap.h"
+#include "frame/shared_state.h"
+#include "frame/text_util.h"
+#include "launcher/demo_files.h"
+#include "platform/dos_services.h"
+#include "platform/graphics_memory.h"
+#include "platform/key_input.h"
+#include "platform/text_screen.h"
+#include "screen/list_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// .MID is bound twice, so that a scan lists each song twice and the merge meets repeated names.
+constexpr std::string_view kConfiguration =
+    "*PLAYER\r\n"
+    "1:MIDI =timidity\t-\r\n"
+    "2:VIEW =display\t-\r\n"
+    "*PLAYER_END\r\n"
+    "*EXEC\r\n"
+    ".MID=1\r\n"
+    ".RCP=1\r\n"
+    ".MAG=2\r\n"
+    ".PI =2\r\n"
+    "*EXEC_END\r\n"
+    "*SPEXEC\r\n"
+    ".LYR=1 +\r\n"
+    "*SPEXEC_END\r\n"
+    "*PROGRAM\r\n"
+    ".MID=VIEW.EXE %\r\n"
+    "*PROGRAM_END\r\n"
+    "*QRXOPT\r\n"
+    "S1\r\n"
+    "*QRXOPT_END\r\n";
+
+constexpr std::string_view kDir = "SONGS\\";
+constexpr std::string_view kPath = "A:\\SONGS\\";
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void WriteHostFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Check(static_cast<bool>(out));
+}
+
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+fs::path MakeRoot() {
+  // Memory-backed when the host has it: the scan may rewrite the cache, with an fsync, per input.
+  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::random_device seed;
+  for (;;) {
+    fs::path root = base / ("kotavine-fuzz-dircache-" + std::to_string(seed()));
+    if (fs::create_directory(root)) return root;
+  }
+}
+
+// One machine for the whole run: drive A: over a temporary folder, a directory of a few listed
+// files (one without an 8.3 name, one too short for a title, one with a companion), and the
+// scan's own table of it without a cache, to hold every merged scan against.
+struct Harness {
+  fs::path root = MakeRoot();
+  fs::path folder = root / "A" / "SONGS";
+  kv::GraphicsMemory graphics;
+  kv::TextScreen screen{graphics};
+  kv::ScriptedKeys keys;
+  std::unique_ptr<kv::DosServices> dos;
+  std::unique_ptr<kv::SharedState> state;
+  std::vector<kv::FileEntry> fresh;  // the scan without a cache
+
+  Harness() {
+    fs::create_directories(folder / "SUB");
+    fs::create_directories(root / "config");
+    WriteHostFile(folder / "SONG.MID", kv::MakeMidiFile("Song"));
+    WriteHostFile(folder / "SONG.LYR", "la la\r\n");
+    WriteHostFile(folder / "Evening melody.mid", kv::MakeMidiFile("Evening"));
+    WriteHostFile(folder / "tiny.mid", std::string(10, '\xff'));
+    WriteHostFile(folder / "ZERO.MID", "");
+    WriteHostFile(folder / "TUNE.RCP", kv::MakeRcpFile("Tune"));
+    WriteHostFile(folder / "PIC.PI", kv::MakePiFile("by User"));
+    WriteHostFile(folder / "PIC.MAG", kv::MakeMagFile("Moon\r\nnight"));
+    WriteHostFile(folder / "README.TXT", "not listed\r\n");
+    kv::MachineState machine;
+    machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
+    dos = std::make_unique<kv::DosServices>(machine, "", (root / "config").string());
+    state = std::make_unique<kv::SharedState>(kv::Platform{&screen, &keys, dos.get(), &graphics});
+    kv::ParseConfiguration(*state, kConfiguration);
+    state->currentDrive = "A:\\";
+    state->currentDir = std::string(kDir);
+    kv::ScanDirectory(*state, kPath);
+    fresh.assign(state->fileTable.begin(), state->fileTable.begin() + state->fileCount);
+    // Three songs listed twice, a song, two pictures.
+    Check(fresh.size() == 9);
+  }
+};
+
+Harness& TheHarness() {
+  static Harness* harness = new Harness;
+  return *harness;
+}
+
+void RemoveTree() {
+  std::error_code ignored;
+  fs::remove_all(TheHarness().root, ignored);
+}
+
+// Every entry at its width, and nothing left behind the last one.
+void CheckTable(const kv::SharedState& state) {
+  Check(state.fileCount >= 0 && state.fileCount <= kv::kMaxFiles);
+  for (int i = 0; i < kv::kFileSlots; ++i) {
+    const kv::FileEntry& entry = state.fileTable[i];
+    Check(entry.name.size() == kv::kNameWidth);
+    Check(entry.title.size() == kv::kTitleWidth);
+    Check(entry.fileCommand.size() <= kv::kMaxFileCommandBytes);
+    if (i >= state.fileCount) Check(entry.name == kv::Blanks(kv::kNameWidth));
+  }
+}
+
+bool SameEntry(const kv::FileEntry& a, const kv::FileEntry& b) {
+  return a.name == b.name && a.title == b.title && a.companion == b.companion &&
+         a.fileCommand == b.fileCommand;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const bool cleanup = std::atexit(RemoveTree) == 0;
+  (void)cleanup;
+  Harness& h = TheHarness();
+  kv::SharedState& state = *h.state;
+  const fs::path cacheHost = h.folder / std::string(kv::kDirCacheFile);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  WriteHostFile(cacheHost, bytes);
+  // The file was replaced behind the emulator's back.
+  state.dos.ForgetListings();
+  state.errorFlag = false;
+  state.topIndex = 0;
+  state.cursorRow = 0;
+
+  // What the cache says, as the listing of option U "-" shows it.
+  std::vector<kv::FileEntry> cached;
+  bool cacheKnown = false;
+  try {
+    kv::ReadDirCache(state);
+    CheckTable(state);
+    cached.assign(state.fileTable.begin(), state.fileTable.begin() + state.fileCount);
+    // The merge reads one entry more than the table holds; a full table leaves it unknown.
+    cacheKnown = state.fileCount < kv::kMaxFiles;
+    kv::BuildView(state);
+    Check(state.viewCount >= 0 && state.viewCount <= kv::kMaxFiles);
+    kv::DrawPage(state, state.topIndex);
+  } catch (const kv::FatalError&) {
+    // A cache the program cannot use ends it through the error screen: acceptable.
+  }
+
+  try {
+    kv::ScanDirectory(state, kPath);
+    CheckTable(state);
+    Check(state.fileCount == static_cast<int>(h.fresh.size()));
+    // The names are the directory's; what the cache knows of a name comes from its first entry
+    // of that name, and a name it does not know is read from the file.
+    bool newName = false;
+    for (int j = 0; j < state.fileCount; ++j) {
+      const kv::FileEntry& entry = state.fileTable[j];
+      Check(entry.name == h.fresh[j].name);
+      auto known = std::find_if(cached.begin(), cached.end(),
+                                [&](const kv::FileEntry& c) { return c.name == entry.name; });
+      if (known != cached.end()) {
+        Check(SameEntry(entry, *known));
+      } else if (cacheKnown) {
+        Check(SameEntry(entry, h.fresh[j]));
+        newName = true;
+      }
+    }
+
+    // Only a new name rewrites the cache, and what it writes reads back as the scan's table.
+    std::string after = ReadHostFile(cacheHost);
+    if (cacheKnown) Check((after != bytes) == newName);
+    if (after != bytes) {
+      std::vector<kv::FileEntry> scanned(state.fileTable.begin(),
+                                         state.fileTable.begin() + state.fileCount);
+      kv::ReadDirCache(state);
+      Check(state.fileCount == static_cast<int>(scanned.size()));
+      for (int i = 0; i < state.fileCount; ++i) Check(SameEntry(state.fileTable[i], scanned[i]));
+    }
+  } catch (const kv::FatalError&) {
+  }
+  return 0;
+}
