@@ -1,6 +1,7 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string_view>
@@ -131,8 +132,10 @@ unsigned NameHash(std::string_view hostName) {
 
 constexpr unsigned kAliasNumbers = 99;
 
+// next: per stem and extension, where the search for a number beyond the hashed ones goes on,
+// so that a folder of many alike names is named in linear time.
 std::string MakeAlias(std::string_view sjis, std::string_view hostName,
-                      const std::set<std::string>& taken) {
+                      const std::set<std::string>& taken, std::map<std::string, unsigned>& next) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
   std::string_view rest = sjis.substr(start);
@@ -157,8 +160,11 @@ std::string MakeAlias(std::string_view sjis, std::string_view hostName,
     std::string name = candidate(1 + (first + k) % kAliasNumbers);
     if (!taken.count(name)) return name;
   }
-  for (unsigned n = kAliasNumbers + 1;; ++n)
-    if (!taken.count(candidate(n))) return candidate(n);
+  unsigned& n = next.try_emplace(base + "." + ext, kAliasNumbers + 1).first->second;
+  for (;; ++n) {
+    std::string name = candidate(n);
+    if (!taken.count(name)) return name;
+  }
 }
 
 }  // namespace
@@ -191,8 +197,9 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
       needAlias.push_back(i);
     }
   }
+  std::map<std::string, unsigned> next;
   for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(sjis[i], hostNames[i], taken);
+    names[i] = MakeAlias(sjis[i], hostNames[i], taken, next);
     taken.insert(names[i]);
   }
   return names;

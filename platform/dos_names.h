@@ -38,6 +38,7 @@ struct HostEntry {
   uint32_t size = 0;
   uint16_t dosTime = 0;
   uint16_t dosDate = 0;
+  int64_t statAtMs = 0;  // when size, time and kind were looked at
 };
 
 // One remembered listing of a host folder, entries in byte order of their host names.
@@ -54,6 +55,7 @@ struct HostListing {
   uint64_t inode = 0;
   uint64_t device = 0;
   int64_t listedAtMs = 0;
+  int64_t checkedAtMs = 0;  // when the folder was last seen unchanged
 
   // Index of the entry a DOS name (or a host name, ignoring case) names, or -1.
   long Find(std::string_view name) const;

@@ -28,10 +28,17 @@ namespace {
 
 constexpr const char* kMachineFile = "MACHINE";
 constexpr const char* kMachineHeader = "KOTAVINE-MACHINE 1";
-// A listing older than this is read again even when its folder looks unchanged, so that sizes and
-// times of files rewritten in place do not go stale for long.
-constexpr int64_t kListingMaxAgeMs = 1000;
+// A listing checked this recently is taken as it is: one command that tests many names of a
+// folder (a scan with its titles and companions) then costs no host call per name. A change made
+// behind our back within this time looks to us as if it came just after it.
+constexpr int64_t kTrustMs = 50;
+// The size and time of an entry older than this are looked at again before they are reported,
+// so that files rewritten in place (the folder unchanged) do not go stale for long.
+constexpr int64_t kEntryMaxAgeMs = 1000;
 constexpr std::size_t kMaxListings = 64;
+// Reads of at most this many bytes stop at the size the listing knows; longer reads (whole
+// state files) go on to the end of the file whatever the listing says.
+constexpr std::size_t kSizedReadLimit = 64 * 1024;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -92,12 +99,22 @@ void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
   dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-bool IsWritable(const struct stat& st) {
-  uid_t uid = geteuid();
+bool IsWritable(const struct stat& st, uid_t uid, gid_t gid) {
   if (uid == 0) return true;
   if (st.st_uid == uid) return st.st_mode & S_IWUSR;
-  if (st.st_gid == getegid()) return st.st_mode & S_IWGRP;
+  if (st.st_gid == gid) return st.st_mode & S_IWGRP;
   return st.st_mode & S_IWOTH;
+}
+
+void FillEntry(HostEntry& entry, const struct stat& es, uid_t uid, gid_t gid) {
+  entry.directory = S_ISDIR(es.st_mode);
+  entry.regular = S_ISREG(es.st_mode);
+  entry.writable = IsWritable(es, uid, gid);
+  entry.size =
+      entry.regular
+          ? static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(es.st_size), UINT32_MAX))
+          : 0;
+  DosStamp(es.st_mtime, entry.dosTime, entry.dosDate);
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -328,19 +345,25 @@ int DosServices::DriveRootStatus(int drive) const {
   return 0;
 }
 
-const HostListing* DosServices::Listing(const std::string& hostDir, int& error) {
+HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool fresh) {
+  const int64_t now = NowMs();
+  auto it = listings_.find(hostDir);
+  if (it != listings_.end() && now - it->second->checkedAtMs < kTrustMs &&
+      (!fresh || now - it->second->listedAtMs < kEntryMaxAgeMs))
+    return it->second.get();
   struct stat st {};
   if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     Invalidate(hostDir);
     error = kErrPathNotFound;
     return nullptr;
   }
-  auto it = listings_.find(hostDir);
   if (it != listings_.end()) {
-    const auto& l = *it->second;
+    auto& l = *it->second;
     if (l.mtimeNs == Ns(st.st_mtim) && l.ctimeNs == Ns(st.st_ctim) && l.inode == st.st_ino &&
-        l.device == st.st_dev && NowMs() - l.listedAtMs < kListingMaxAgeMs)
-      return it->second.get();
+        l.device == st.st_dev && (!fresh || now - l.listedAtMs < kEntryMaxAgeMs)) {
+      l.checkedAtMs = now;
+      return &l;
+    }
   }
   DIR* dir = opendir(hostDir.c_str());
   if (!dir) {
@@ -353,7 +376,9 @@ const HostListing* DosServices::Listing(const std::string& hostDir, int& error) 
   listing->ctimeNs = Ns(st.st_ctim);
   listing->inode = st.st_ino;
   listing->device = st.st_dev;
-  listing->listedAtMs = NowMs();
+  listing->listedAtMs = listing->checkedAtMs = now;
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
   int dirFd = dirfd(dir);
   while (struct dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -362,13 +387,8 @@ const HostListing* DosServices::Listing(const std::string& hostDir, int& error) 
     if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
     HostEntry entry;
     entry.hostName = e->d_name;
-    entry.directory = S_ISDIR(es.st_mode);
-    entry.regular = S_ISREG(es.st_mode);
-    entry.writable = IsWritable(es);
-    entry.size = entry.regular ? static_cast<uint32_t>(std::min<uint64_t>(
-                                     static_cast<uint64_t>(es.st_size), UINT32_MAX))
-                               : 0;
-    DosStamp(es.st_mtime, entry.dosTime, entry.dosDate);
+    FillEntry(entry, es, uid, gid);
+    entry.statAtMs = now;
     listing->entries.push_back(std::move(entry));
   }
   closedir(dir);
@@ -386,12 +406,25 @@ const HostListing* DosServices::Listing(const std::string& hostDir, int& error) 
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
-      if (i->second->listedAtMs < oldest->second->listedAtMs) oldest = i;
+      if (i->second->checkedAtMs < oldest->second->checkedAtMs) oldest = i;
     listings_.erase(oldest);
+    resolved_.clear();
   }
   auto* result = listing.get();
   listings_[hostDir] = std::move(listing);
   return result;
+}
+
+const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index) {
+  HostEntry& entry = listing.entries[index];
+  const int64_t now = NowMs();
+  if (now - entry.statAtMs < kEntryMaxAgeMs) return entry;
+  struct stat es {};
+  if (stat(JoinHost(listing.hostDir, entry.hostName).c_str(), &es) == 0) {
+    FillEntry(entry, es, geteuid(), getegid());
+    entry.statAtMs = now;
+  }
+  return entry;
 }
 
 void DosServices::Invalidate(const std::string& hostDir) {
@@ -404,6 +437,23 @@ void DosServices::ForgetListings() {
 
 int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
                                   bool cwdRelative, std::string& hostDir) {
+  // A folder found before is taken again while its listing holds; its drive root is there too
+  // then, except that a removable drive with an empty root has no disk.
+  std::string key = cwdRelative ? std::string("*") : std::string(1, static_cast<char>('A' + drive));
+  for (const auto& component : components) key += "\\" + UpperSjis(component);
+  if (auto hit = resolved_.find(key); hit != resolved_.end()) {
+    int error = 0;
+    if (Listing(hit->second, error)) {
+      bool removable = !cwdRelative && machine_.drives[drive] && machine_.drives[drive]->removable;
+      const std::string* root = removable ? &machine_.drives[drive]->hostRoot : nullptr;
+      HostListing* rootListing = root ? Listing(*root, error) : nullptr;
+      if (!root || (rootListing && !rootListing->entries.empty())) {
+        hostDir = hit->second;
+        return 0;
+      }
+    }
+    resolved_.erase(key);
+  }
   if (cwdRelative) {
     hostDir = workingDir_;
   } else {
@@ -427,6 +477,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
     if (index < 0 || !listing->entries[index].directory) return kErrPathNotFound;
     hostDir = JoinHost(hostDir, listing->entries[index].hostName);
   }
+  resolved_[key] = hostDir;
   return 0;
 }
 
@@ -457,8 +508,8 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
   const HostListing* listing = Listing(out.hostDir, error);
   if (!listing) return kErrPathNotFound;
   out.index = listing->Find(out.name);
-  out.hostPath = JoinHost(out.hostDir, out.index >= 0 ? listing->entries[out.index].hostName
-                                                      : HostNameForDosName(UpperSjis(out.name)));
+  // The host name of a file still to be created is worked out only by those that create it.
+  if (out.index >= 0) out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
   return 0;
 }
 
@@ -466,12 +517,13 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   search_.reset();
   Resolved where;
   if (int status = Resolve(spec, true, where)) return status;
-  int error = 0;
-  const HostListing* listing = Listing(where.hostDir, error);
-  if (!listing) return error;
-  auto search = std::make_unique<Search>();
   std::string pattern = UpperSjis(where.name.empty() ? "*.*" : where.name);
   bool wildcard = HasWildcard(pattern);
+  int error = 0;
+  // An enumeration reports every entry: they are all looked at again when the listing is old.
+  HostListing* listing = Listing(where.hostDir, error, wildcard);
+  if (!listing) return error;
+  auto search = std::make_unique<Search>();
   std::string fcbPattern = FcbForm(pattern);
   auto wanted = [&](const HostEntry& e) {
     uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
@@ -493,7 +545,7 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
     for (const auto& e : listing->entries)
       if (wanted(e) && FcbMatches(fcbPattern, FcbForm(e.dosName))) search->matches.push_back(e);
   } else if (where.index >= 0 && wanted(listing->entries[where.index])) {
-    search->matches.push_back(listing->entries[where.index]);
+    search->matches.push_back(FreshEntry(*listing, static_cast<std::size_t>(where.index)));
   }
   if (search->matches.empty()) return kDosNoMoreFiles;
   search_ = std::move(search);
@@ -639,23 +691,27 @@ int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty()) return kErrBadFileName;
   if (where.index < 0) return kErrFileNotFound;
+  int error = 0;
+  HostListing* listing = Listing(where.hostDir, error);
+  if (!listing) return error;
+  const HostEntry& entry = FreshEntry(*listing, static_cast<std::size_t>(where.index));
+  if (!entry.regular) return kErrPathAccess;
   int fd = open(where.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrnoToDos(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return kErrPathAccess;
-  }
-  std::size_t want = std::min<std::size_t>(maxBytes, static_cast<std::size_t>(st.st_size));
-  // A file that grew since fstat is read only to the size it had; one that shrank, to its end.
-  bytes.resize(want);
+  // A short read stops at the size the listing knows, so that it costs one read call.
+  const bool sized = maxBytes <= kSizedReadLimit;
+  std::size_t want = sized ? std::min<std::size_t>(maxBytes, entry.size) : maxBytes;
   std::size_t got = 0;
   int status = 0;
+  bytes.resize(sized ? want
+                     : std::min<std::size_t>(maxBytes, std::max<std::size_t>(entry.size, 4096)));
   while (got < want) {
-    ssize_t n = read(fd, bytes.data() + got, want - got);
+    if (got == bytes.size()) bytes.resize(std::min(want, bytes.size() * 2));
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      status = ErrnoToDos(errno);
+      // A folder cannot be opened this way; anything else is a device error.
+      status = errno == EISDIR ? kErrPathAccess : ErrnoToDos(errno);
       break;
     }
     if (n == 0) break;
@@ -670,7 +726,9 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty() || where.name == "..") return kErrBadFileName;
-  std::string target = where.hostPath;
+  std::string target = where.index >= 0
+                           ? where.hostPath
+                           : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
   mode_t mode = 0666;
   bool keepMode = false;
   if (where.index >= 0) {
@@ -733,7 +791,9 @@ std::vector<std::string> DosServices::EnvironmentStrings() const {
 int DosServices::HostPath(std::string_view dosPath, std::string& hostPath) {
   Resolved where;
   if (int status = Resolve(dosPath, true, where)) return status;
-  hostPath = where.hostPath;
+  hostPath = where.hostPath.empty()
+                 ? JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)))
+                 : where.hostPath;
   return 0;
 }
 

@@ -55,7 +55,8 @@ bool LoadMachineState(const std::string& machineDir, MachineState& state, std::s
 bool SaveMachineState(const std::string& machineDir, const MachineState& state,
                       std::string& message);
 
-struct HostListing;  // platform/dos_names.h
+struct HostEntry;  // platform/dos_names.h
+struct HostListing;
 
 class DosServices {
  public:
@@ -126,7 +127,10 @@ class DosServices {
   int ResolveDirectory(int drive, const std::vector<std::string>& components, bool cwdRelative,
                        std::string& hostDir);
   int DriveRootStatus(int drive) const;
-  const HostListing* Listing(const std::string& hostDir, int& error);
+  // The listing of a folder; fresh: its entries looked at less than a second ago.
+  HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);
+  // An entry of a listing, its size and time looked at again when they are old.
+  const HostEntry& FreshEntry(HostListing& listing, std::size_t index);
   void Invalidate(const std::string& hostDir);
   int FillSearchArea();
   void SaveMachine();
@@ -137,6 +141,9 @@ class DosServices {
   SearchArea* dta_ = nullptr;
   std::unique_ptr<Search> search_;
   std::map<std::string, std::unique_ptr<HostListing>> listings_;
+  // Host folder of each DOS folder found (drive letter or "*" for the working directory, then
+  // the upper-cased components).
+  std::map<std::string, std::string> resolved_;
 };
 
 }  // namespace kv
