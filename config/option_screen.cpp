@@ -18,16 +18,6 @@ namespace {
 constexpr int kMarkColumn = 11;
 constexpr int kLabelColumn = 16;
 
-void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text) {
-  state.screen.SetColour(colour);
-  state.screen.Locate(row, column);
-  state.screen.Print(text);
-}
-
-std::string PlayerLine(const SharedState& state, int player) {
-  return CutSjis(state.players[player].command + " " + OptionArguments(state, player), 78);
-}
-
 void DrawOptionRow(SharedState& state, int row, const PlayerOption& option, int colour) {
   PrintAt(state, row, 1, colour, Blanks(79));
   PrintAt(state, row, 2, colour, option.code);
@@ -115,19 +105,13 @@ void EditOptions(SharedState& state, std::string_view name) {
   OptionMenus saved;
   if (perFile) saved = state.menus;
 
-  ClearListArea(state);
-  PrintAt(state, 3, 2, 7, kTextOptionChange);
-  for (int p = 1; p <= kMaxPlayers; ++p) PrintAt(state, p + 3, 2, 7, PlayerLine(state, p));
+  DrawPlayerList(state, kTextOptionChange);
   int s = 1;
   for (bool chosen = false; !chosen;) {
-    PrintAt(state, s + 3, 2, state.cursorColour, PlayerLine(state, s));
+    ShowSelectedPlayer(state, s);
     std::string key = WaitKey(state);
-    if (key == kKeyUp) {
-      PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
-      s = std::max(1, s - 1);
-    } else if (key == kKeyDown) {
-      PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
-      if (s + 1 <= state.playerCount) ++s;
+    if (MovePlayerCursor(state, key, s)) {
+      continue;
     } else if (key == kKeyReturn) {
       ClearListArea(state);
       chosen = true;

@@ -14,23 +14,17 @@ namespace kv {
 
 namespace {
 
-// A player's row on the player lists, cut so that it never runs into the next row.
-std::string PlayerLine(const SharedState& state, int player) {
-  return CutSjis(state.players[player].command + " " + OptionArguments(state, player), 78);
-}
-
-void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text) {
-  state.screen.SetColour(colour);
-  state.screen.Locate(row, column);
-  state.screen.Print(text);
-}
-
 int PlayerNameColumn(int player) {
   return 6 * player + 2;
 }
 
 const std::string& CursorName(const SharedState& state) {
   return state.viewTable[state.topIndex + state.cursorRow].file.name;
+}
+
+// Cut so that a row never runs into the next one.
+std::string PlayerLine(const SharedState& state, int player) {
+  return CutSjis(state.players[player].command + " " + OptionArguments(state, player), 78);
 }
 
 }  // namespace
@@ -112,6 +106,27 @@ std::optional<std::string> BuildCommandLine(SharedState& state, const Resolution
   return std::nullopt;
 }
 
+void DrawPlayerList(SharedState& state, std::string_view title) {
+  ClearListArea(state);
+  PrintAt(state, 3, 2, 7, title);
+  for (int p = 1; p <= kMaxPlayers; ++p) PrintAt(state, p + 3, 2, 7, PlayerLine(state, p));
+}
+
+void ShowSelectedPlayer(SharedState& state, int s) {
+  PrintAt(state, s + 3, 2, state.cursorColour, PlayerLine(state, s));
+}
+
+bool MovePlayerCursor(SharedState& state, const std::string& key, int& s) {
+  if (key != kKeyUp && key != kKeyDown) return false;
+  PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
+  if (key == kKeyUp) {
+    s = std::max(1, s - 1);
+  } else if (s + 1 <= state.playerCount) {
+    ++s;
+  }
+  return true;
+}
+
 void ChooseExtensionPlayers(SharedState& state) {
   FrameLine(state, 115, 25, 115, 359, 0, 0);
   ClearListArea(state);
@@ -162,23 +177,17 @@ void PlayWithChosenPlayer(SharedState& state) {
   for (int n = 0; n < state.execCount; ++n) listed |= state.execTable[n].extension == extension;
   if (!listed) return;
   FrameLine(state, 115, 25, 115, 359, 0, 0);
-  ClearListArea(state);
-  PrintAt(state, 3, 2, 7, kTextPlayerSelect);
-  for (int m = 1; m <= kMaxPlayers; ++m) PrintAt(state, m + 3, 2, 7, PlayerLine(state, m));
+  DrawPlayerList(state, kTextPlayerSelect);
   int s = 1;
   for (;;) {
-    PrintAt(state, s + 3, 2, state.cursorColour, PlayerLine(state, s));
+    ShowSelectedPlayer(state, s);
     std::string key;
     while (key.empty()) {
       key = state.keys.ReadKey(kKeyPollMs);
       if (!DriveReady(state, state.currentDrive[0])) key = kKeyEsc;
     }
-    if (key == kKeyUp) {
-      PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
-      s = std::max(1, s - 1);
-    } else if (key == kKeyDown) {
-      PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
-      if (s + 1 <= state.playerCount) ++s;
+    if (MovePlayerCursor(state, key, s)) {
+      continue;
     } else if (key == kKeyReturn) {
       int playerNo = s;
       HandOff(state, name, state.players[s].command, playerNo, HandOffMode::kNormal);

@@ -59,10 +59,14 @@ void DrawFrame(SharedState& state) {
   for (int i = 0; i < 10; ++i) PrintLabel(state, i, 3);
 }
 
-void PrintLabel(SharedState& state, int i, int colour) {
+void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text) {
   state.screen.SetColour(colour);
-  state.screen.Locate(kBarRow, LabelColumn(i));
-  state.screen.Print(kFunctionLabels[i]);
+  state.screen.Locate(row, column);
+  state.screen.Print(text);
+}
+
+void PrintLabel(SharedState& state, int i, int colour) {
+  PrintAt(state, kBarRow, LabelColumn(i), colour, kFunctionLabels[i]);
 }
 
 void ClearListArea(SharedState& state) {

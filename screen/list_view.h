@@ -43,6 +43,8 @@ void ShowStatus(SharedState& state, std::string_view text, int colour = 6);
 // A number in four columns, right-aligned with its leading blank (the file count and the
 // progress of long operations).
 std::string CountField(int n);
+// Prints a text at a place in a colour.
+void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text);
 // Prints label i of the function-key bar in a colour.
 void PrintLabel(SharedState& state, int i, int colour);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "launcher/demo_files.h"
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
 #include "tests/support/test_machine.h"
@@ -13,13 +14,6 @@ namespace {
 using test::SetExtensions;
 using test::Sjis;
 using test::TestMachine;
-
-std::string MidiWithTitle(const std::string& title) {
-  std::string bytes = "MThd" + std::string(10, '\0') + "MTrk" + std::string(4, '\0');
-  bytes += std::string("\x00\xff\x03", 3) + static_cast<char>(title.size()) + title;
-  bytes.resize(300, '\0');
-  return bytes;
-}
 
 class DirCacheTest : public ::testing::Test {
  protected:
@@ -111,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedCacheTest,
 
 TEST_F(DirCacheTest, ACachedTitleWinsOverTheFileUntilTheCacheIsDeleted) {
   auto& state = Start();
-  m.WriteFile("A/MUSIC/song.mid", MidiWithTitle("Hello"));
+  m.WriteFile("A/MUSIC/song.mid", MakeMidiFile("Hello"));
   ScanDirectory(state, "A:\\MUSIC\\");
   WriteDirCache(state);
-  m.WriteFile("A/MUSIC/song.mid", MidiWithTitle("Other"));
+  m.WriteFile("A/MUSIC/song.mid", MakeMidiFile("Other"));
   m.Dos().ForgetListings();
   ScanDirectory(state, "A:\\MUSIC\\");
   EXPECT_EQ(state.fileTable[0].title, Fixed("Hello", 64));
@@ -126,8 +120,8 @@ TEST_F(DirCacheTest, ACachedTitleWinsOverTheFileUntilTheCacheIsDeleted) {
 
 TEST_F(DirCacheTest, AScanRewritesTheCacheOnlyWhenNewNamesAppeared) {
   auto& state = Start();
-  m.WriteFile("A/MUSIC/a.mid", MidiWithTitle("A"));
-  m.WriteFile("A/MUSIC/b.mid", MidiWithTitle("B"));
+  m.WriteFile("A/MUSIC/a.mid", MakeMidiFile("A"));
+  m.WriteFile("A/MUSIC/b.mid", MakeMidiFile("B"));
   ScanDirectory(state, "A:\\MUSIC\\");
   WriteDirCache(state);
   std::string written = m.ReadFile("A/MUSIC/QRXDIR.DAT");
@@ -138,7 +132,7 @@ TEST_F(DirCacheTest, AScanRewritesTheCacheOnlyWhenNewNamesAppeared) {
   EXPECT_EQ(state.fileCount, 1);
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), written);
 
-  m.WriteFile("A/MUSIC/c.mid", MidiWithTitle("C"));
+  m.WriteFile("A/MUSIC/c.mid", MakeMidiFile("C"));
   m.Dos().ForgetListings();
   ScanDirectory(state, "A:\\MUSIC\\");
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"),
@@ -148,7 +142,7 @@ TEST_F(DirCacheTest, AScanRewritesTheCacheOnlyWhenNewNamesAppeared) {
 TEST_F(DirCacheTest, EscDuringTheRefreshKeepsTheOldCacheAndBlankLaterEntries) {
   auto& state = Start();
   for (const char* name : {"a", "b", "c", "d", "e", "f"})
-    m.WriteFile(std::string("A/MUSIC/") + name + ".mid", MidiWithTitle(name));
+    m.WriteFile(std::string("A/MUSIC/") + name + ".mid", MakeMidiFile(name));
   m.WriteFile("A/MUSIC/QRXDIR.DAT",
               " 6\r\n A       .MID \r\nca\r\n B       .MID \r\ncb\r\n"
               " C       .MID \r\ncc\r\n D       .MID \r\ncd\r\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/dir_cache.h"
+#include "launcher/demo_files.h"
 #include "platform/dos_names.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_machine.h"
@@ -12,14 +13,6 @@ namespace {
 
 using test::SetExtensions;
 using test::TestMachine;
-
-// A ".MID" file whose first meta event is a track name.
-std::string MidiWithTitle(const std::string& title) {
-  std::string bytes = "MThd" + std::string(10, '\0') + "MTrk" + std::string(4, '\0');
-  bytes += std::string("\x00\xff\x03", 3) + static_cast<char>(title.size()) + title;
-  bytes.resize(300, '\0');
-  return bytes;
-}
 
 std::vector<std::string> Names(const SharedState& state) {
   std::vector<std::string> names;
@@ -40,7 +33,7 @@ class ScanTest : public ::testing::Test {
 };
 
 TEST_F(ScanTest, ListsOnlyListedExtensionsOfFilesWithContent) {
-  m.WriteFile("A/MUSIC/song.mid", MidiWithTitle("Intro"));
+  m.WriteFile("A/MUSIC/song.mid", MakeMidiFile("Intro"));
   m.WriteFile("A/MUSIC/empty.mid", "");
   m.WriteFile("A/MUSIC/.hidden.mid", "x");
   m.WriteFile("A/MUSIC/readme", "text");
@@ -118,7 +111,7 @@ TEST_F(ScanTest, TheLastExistingCompanionGivesTheMark) {
 
 TEST_F(ScanTest, EscWhileReadingTitlesLeavesQuestionMarksFromThatEntryOn) {
   for (int i = 0; i < 8; ++i)
-    m.WriteFile("A/MUSIC/s" + std::to_string(i) + ".mid", MidiWithTitle("T" + std::to_string(i)));
+    m.WriteFile("A/MUSIC/s" + std::to_string(i) + ".mid", MakeMidiFile("T" + std::to_string(i)));
   auto& state = Start();
   SetExtensions(state, {".MID"});
   state.companionTable[0] = CompanionRow{".MID", 1, '+'};  // every file is its own companion
