@@ -140,7 +140,7 @@ std::string DosErrorText(int error) {
     case kErrPathNotFound:
       return "Path not found";
     case kErrDeviceUnavailable:
-      return "Invalid drive specification";
+      return "Invalid drive";
     case kErrNotReady:
       return "Drive not ready";
     case kErrPermissionDenied:
@@ -236,7 +236,7 @@ Flow RunCd(Session& s, std::string_view args) {
   if (path.empty()) {
     std::string dir;
     if (dos.GetCurrentDirectory(drive + 1, dir) != 0) {
-      Say(s, "Invalid drive specification");
+      Say(s, "Invalid drive");
     } else {
       Say(s, DriveText(drive) + "\\" + dir);
     }
@@ -244,7 +244,7 @@ Flow RunCd(Session& s, std::string_view args) {
   }
   int status = dos.SetCurrentDirectory(drive, path);
   if (status == kErrDeviceUnavailable) {
-    Say(s, "Invalid drive specification");
+    Say(s, "Invalid drive");
   } else if (status == kErrNotReady) {
     Say(s, "Drive not ready");
   } else if (status != 0) {
@@ -659,7 +659,7 @@ Flow RunLine(Session& s, std::string_view raw) {
 
   if (trimmed.size() == 2 && HasDrive(trimmed)) {
     if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0)
-      Say(s, "Invalid drive specification");
+      Say(s, "Invalid drive");
     return Flow::kNext;
   }
   command = FindCommand(trimmed, args);

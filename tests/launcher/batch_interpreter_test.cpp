@@ -85,9 +85,9 @@ TEST_F(BatchInterpreterTest, DriveAndDirectoryLinesChangeOnlyWhatTheyName) {
       {"CD \\MUSIC\r\nCD DEEP", 'A', "MUSIC\\DEEP", "", ""},
       {"CD A:\\MUSIC\\DEEP\r\nCD ..", 'A', "MUSIC", "", ""},
       {"CD\\MUSIC", 'A', "MUSIC", "", ""},
-      {"Q:\r\nCD \\MUSIC", 'A', "MUSIC", "", "Invalid drive specification"},
+      {"Q:\r\nCD \\MUSIC", 'A', "MUSIC", "", "Invalid drive"},
       {"CD \\NOWHERE\r\nCD B:\\DEST", 'A', "", "DEST", "Invalid directory"},
-      {"CD Q:\\MUSIC", 'A', "", "", "Invalid drive specification"},
+      {"CD Q:\\MUSIC", 'A', "", "", "Invalid drive"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.batch);
