@@ -122,6 +122,9 @@ void ReadResumeHeader(SharedState& state) {
         state.cursorRow = row;
         return;
       }
+      // The list in it belongs to a directory that cannot be shown: the start directory is
+      // listed afresh instead.
+      DeleteFile(state, state.homeDir + std::string(kResumeFile));
     }
   }
   DefaultStart(state);

@@ -114,6 +114,15 @@ TEST_F(SelectorScenario, AResumeFileRestoresDirectoryListAndCursor) {
   EXPECT_FALSE(m.Exists("config/QRXSAVE.DAT"));
 }
 
+TEST_F(SelectorScenario, AResumeFileWithADamagedHeaderIsDroppedForAFreshListing) {
+  m.WriteFile("config/QRXSAVE.DAT",
+              "garbage\r\nMUSIC\\\r\n 0\r\n 1\r\n 1\r\n ONE     .MID \r\nx\r\n");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+  EXPECT_EQ(m.Row(4), "  FUJI    .RCP 富士山");
+  EXPECT_FALSE(m.Exists("config/QRXSAVE.DAT"));
+}
+
 TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
   m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nD2\r\n*QRXOPT_END\r\n");
   Run();
