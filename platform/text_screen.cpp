@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frame/text_util.h"
 #include "platform/sjis_display.h"
 
 namespace kv {
@@ -12,7 +13,34 @@ void TextScreen::Locate(int row, int column) {
   pendingWrap_ = false;
 }
 
+namespace {
+
+// For each cell of a row: true where it holds the first byte of a double-byte character that the
+// next cell completes.
+std::array<bool, kScreenColumns> LeadCells(const std::array<TextCell, kScreenColumns>& row) {
+  std::array<bool, kScreenColumns> lead{};
+  for (int c = 0; c + 1 < kScreenColumns; ++c) {
+    if (IsSjisLead(row[c].code) && IsSjisTrail(row[c + 1].code)) {
+      lead[c] = true;
+      ++c;
+    }
+  }
+  return lead;
+}
+
+}  // namespace
+
 void TextScreen::Print(std::string_view text) {
+  // Text written over one half of a double-byte character leaves the other half blank, as no
+  // half of a character can be shown alone.
+  const int first = column_ - 1;
+  const int last = first + static_cast<int>(text.size()) - 1;
+  if (!text.empty() && !pendingWrap_ && last < kScreenColumns) {
+    auto& row = cells_[row_ - 1];
+    auto lead = LeadCells(row);
+    if (first > 0 && lead[first - 1]) row[first - 1].code = ' ';
+    if (lead[last] && last + 1 < kScreenColumns) row[last + 1].code = ' ';
+  }
   for (char c : text) {
     if (pendingWrap_) {
       NewLine();

@@ -91,6 +91,24 @@ TEST(TextScreen, ScrollDownHidesTheTopRowUntilItIsWritten) {
   EXPECT_EQ(screen.RowText(3), "x");
 }
 
+TEST(TextScreen, WritingOverHalfADoubleByteCharacterBlanksTheOtherHalf) {
+  GraphicsMemory graphics;
+  TextScreen screen(graphics);
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "\x86\xa3";
+  screen.Locate(2, 1);
+  screen.Print(rule);
+  screen.Locate(2, 1);
+  screen.Print(std::string(79, ' '));
+  EXPECT_EQ(screen.Cell(2, 80).code, ' ');
+  EXPECT_EQ(screen.RowText(2), "");
+  screen.Locate(3, 1);
+  screen.Print("\x8a\xbf\x8e\x9a");  // 漢字
+  screen.Locate(3, 2);
+  screen.Print("x");
+  EXPECT_EQ(screen.RowText(3), " x字");
+}
+
 TEST(TextScreen, AFullRowDoesNotAddABlankLine) {
   GraphicsMemory graphics;
   TextScreen screen(graphics);
