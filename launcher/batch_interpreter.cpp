@@ -658,8 +658,7 @@ Flow RunLine(Session& s, std::string_view raw) {
   std::string trimmed = TrimAll(line);
 
   if (trimmed.size() == 2 && HasDrive(trimmed)) {
-    if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0)
-      Say(s, "Invalid drive");
+    if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0) Say(s, "Invalid drive");
     return Flow::kNext;
   }
   command = FindCommand(trimmed, args);
