@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -260,6 +262,20 @@ KeyEvent UnicodeKey(int code, int shiftedCode, bool shift, bool ctrl,
   return event;
 }
 
+// The final letters that CSI and SS3 sequences share: the arrows (upper case, shifted by the
+// modifier; lower case, rxvt's, shifted as lowerShift says), Home, End and F1..F4.
+std::optional<KeyEvent> CursorOrFunctionKey(char final, bool shift, bool lowerShift) {
+  const std::string* arrows[] = {&kKeyUp, &kKeyDown, &kKeyRight, &kKeyLeft};
+  if (auto i = std::string_view("ABCD").find(final); i != std::string_view::npos)
+    return Arrow(*arrows[i], shift);
+  if (auto i = std::string_view("abcd").find(final); i != std::string_view::npos)
+    return Arrow(*arrows[i], lowerShift);
+  if (final == 'H') return Key(kKeyHomeClr, shift);
+  if (final == 'F') return Key(kKeyHelp, shift);
+  if (final >= 'P' && final <= 'S') return FunctionKeyEvent(final - 'P' + 1, shift);
+  return std::nullopt;
+}
+
 KeyEvent CsiKey(std::string_view params, char final) {
   if (!params.empty() &&
       (params[0] == '?' || params[0] == '<' || params[0] == '>' || params[0] == '=')) {
@@ -300,32 +316,9 @@ KeyEvent CsiKey(std::string_view params, char final) {
     return UnicodeKey(code, p.Get(0, 1, 0), shift, ctrl, p.Field(2));
   }
   if (release) return Nothing();
+  // rxvt's lower-case arrows are shifted ones.
+  if (auto event = CursorOrFunctionKey(final, shift, true)) return *event;
   switch (final) {
-    case 'A':
-      return Arrow(kKeyUp, shift);
-    case 'B':
-      return Arrow(kKeyDown, shift);
-    case 'C':
-      return Arrow(kKeyRight, shift);
-    case 'D':
-      return Arrow(kKeyLeft, shift);
-    case 'a':  // rxvt's shifted arrows
-      return Arrow(kKeyUp, true);
-    case 'b':
-      return Arrow(kKeyDown, true);
-    case 'c':
-      return Arrow(kKeyRight, true);
-    case 'd':
-      return Arrow(kKeyLeft, true);
-    case 'H':
-      return Key(kKeyHomeClr, shift);
-    case 'F':
-      return Key(kKeyHelp, shift);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKeyEvent(final - 'P' + 1, shift);
     case 'Z':
       return Key(kKeyTab, true);
     case 'O': {
@@ -368,32 +361,9 @@ KeyEvent CsiKey(std::string_view params, char final) {
 
 KeyEvent Ss3Key(int modifierCode, char final) {
   bool shift = modifierCode > 1 && ((modifierCode - 1) & 1) != 0;
+  // Here rxvt's lower-case arrows are its Ctrl arrows.
+  if (auto event = CursorOrFunctionKey(final, shift, false)) return *event;
   switch (final) {
-    case 'A':
-      return Arrow(kKeyUp, shift);
-    case 'B':
-      return Arrow(kKeyDown, shift);
-    case 'C':
-      return Arrow(kKeyRight, shift);
-    case 'D':
-      return Arrow(kKeyLeft, shift);
-    case 'a':  // rxvt's ctrl arrows
-      return Arrow(kKeyUp, false);
-    case 'b':
-      return Arrow(kKeyDown, false);
-    case 'c':
-      return Arrow(kKeyRight, false);
-    case 'd':
-      return Arrow(kKeyLeft, false);
-    case 'H':
-      return Key(kKeyHomeClr, shift);
-    case 'F':
-      return Key(kKeyHelp, shift);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKeyEvent(final - 'P' + 1, shift);
     case 'M':
       return Key(kKeyReturn, shift);
     case 'X':
