@@ -179,10 +179,16 @@ bool ChildBatchThere(DosServices& dos) {
   return found;
 }
 
-std::unique_ptr<DosServices> LoadMachine(const std::string& machineDir,
-                                         const std::string& configDir, std::string& message) {
+// The machine as the last program left it; null, after saying why, when it cannot be read.
+std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
+                                         const std::string& machineDir,
+                                         const std::string& configDir) {
   MachineState machine;
-  if (!LoadMachineState(machineDir, machine, message)) return nullptr;
+  std::string message;
+  if (!LoadMachineState(machineDir, machine, message)) {
+    Err(context) << "qrx: " << message << "\n";
+    return nullptr;
+  }
   return std::make_unique<DosServices>(std::move(machine), machineDir, configDir);
 }
 
@@ -205,12 +211,8 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
   const std::string marker = "/P" + std::string(kLaunchMarker);
   for (;;) {
     if (PendingEndSignal()) return kStatusFailed;
-    std::string message;
-    auto dos = LoadMachine(machineDir, configDir, message);
-    if (!dos) {
-      Err(context) << "qrx: " << message << "\n";
-      return kStatusFailed;
-    }
+    auto dos = LoadMachine(context, machineDir, configDir);
+    if (!dos) return kStatusFailed;
     // A batch left from before would be taken for the answer of this start.
     if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
     RecordCtrlBreak(interpreter);
@@ -226,11 +228,8 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     RestoreTerminalModes();
     if (PendingEndSignal()) return kStatusFailed;
 
-    dos = LoadMachine(machineDir, configDir, message);
-    if (!dos) {
-      Err(context) << "qrx: " << message << "\n";
-      return kStatusFailed;
-    }
+    dos = LoadMachine(context, machineDir, configDir);
+    if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
       ReportNoBatch(context, outcome, selector, configDir);
       return kStatusFailed;
@@ -255,12 +254,8 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
 int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
                  const std::string& selector, const std::string& machineDir,
                  const std::string& configDir) {
-  std::string message;
-  auto dos = LoadMachine(machineDir, configDir, message);
-  if (!dos) {
-    Err(context) << "qrx: " << message << "\n";
-    return kStatusFailed;
-  }
+  auto dos = LoadMachine(context, machineDir, configDir);
+  if (!dos) return kStatusFailed;
   if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
   interpreter.dos = dos.get();
   interpreter.selectorProgram = selector;
