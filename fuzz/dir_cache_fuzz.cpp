@@ -24,6 +24,7 @@
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
 #include "frame/text_util.h"
+#include "fuzz/fuzz_machine.h"
 #include "launcher/demo_files.h"
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
@@ -34,6 +35,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kv::fuzz::Check;
+using kv::fuzz::ReadHostFile;
+using kv::fuzz::WriteHostFile;
 
 // .MID is bound twice, so that a scan lists each song twice and the merge meets repeated names.
 constexpr std::string_view kConfiguration =
@@ -60,38 +64,11 @@ constexpr std::string_view kConfiguration =
 constexpr std::string_view kDir = "SONGS\\";
 constexpr std::string_view kPath = "A:\\SONGS\\";
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(out));
-}
-
-std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-fs::path MakeRoot() {
-  // Memory-backed when the host has it: the scan may rewrite the cache, with an fsync, per input.
-  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::random_device seed;
-  for (;;) {
-    fs::path root = base / ("kotavine-fuzz-dircache-" + std::to_string(seed()));
-    if (fs::create_directory(root)) return root;
-  }
-}
-
 // One machine for the whole run: drive A: over a temporary folder, a directory of a few listed
 // files (one without an 8.3 name, one too short for a title, one with a companion), and the
 // scan's own table of it without a cache, to hold every merged scan against.
 struct Harness {
-  fs::path root = MakeRoot();
+  fs::path root = kv::fuzz::MakeRoot("kotavine-fuzz-dircache-");
   fs::path folder = root / "A" / "SONGS";
   kv::GraphicsMemory graphics;
   kv::TextScreen screen{graphics};
@@ -131,11 +108,6 @@ Harness& TheHarness() {
   return *harness;
 }
 
-void RemoveTree() {
-  std::error_code ignored;
-  fs::remove_all(TheHarness().root, ignored);
-}
-
 // Every entry at its width, and nothing left behind the last one.
 void CheckTable(const kv::SharedState& state) {
   Check(state.fileCount >= 0 && state.fileCount <= kv::kMaxFiles);
@@ -156,8 +128,6 @@ bool SameEntry(const kv::FileEntry& a, const kv::FileEntry& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool cleanup = std::atexit(RemoveTree) == 0;
-  (void)cleanup;
   Harness& h = TheHarness();
   kv::SharedState& state = *h.state;
   const fs::path cacheHost = h.folder / std::string(kv::kDirCacheFile);

@@ -22,6 +22,7 @@
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
 #include "frame/text_util.h"
+#include "fuzz/fuzz_machine.h"
 #include "handoff/resume_state.h"
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
@@ -31,6 +32,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kv::fuzz::Check;
+using kv::fuzz::ReadHostFile;
+using kv::fuzz::WriteHostFile;
 
 constexpr std::string_view kConfiguration =
     "*PLAYER\r\n"
@@ -55,23 +59,10 @@ constexpr std::string_view kCompareDir = "CMP\\";
 // Enough answers for every notice a start can show; the rest are taken back after each input.
 constexpr int kAnswerKeys = 4;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-fs::path MakeRoot() {
-  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::random_device seed;
-  for (;;) {
-    fs::path root = base / ("kotavine-fuzz-resume-" + std::to_string(seed()));
-    if (fs::create_directory(root)) return root;
-  }
-}
-
 // One machine for the whole run: drive A: over a temporary folder whose TMP folder is HomeDir,
 // with a music folder as A:'s current directory, where a start without a usable header begins.
 struct Harness {
-  fs::path root = MakeRoot();
+  fs::path root = kv::fuzz::MakeRoot("kotavine-fuzz-resume-");
   fs::path resumeHost = root / "A" / "TMP" / std::string(kv::kResumeFile);
   fs::path cacheHost = root / "A" / "CMP" / std::string(kv::kDirCacheFile);
   kv::GraphicsMemory graphics;
@@ -98,17 +89,6 @@ struct Harness {
 Harness& TheHarness() {
   static Harness* harness = new Harness;
   return *harness;
-}
-
-void RemoveTree() {
-  std::error_code ignored;
-  fs::remove_all(TheHarness().root, ignored);
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  Check(static_cast<bool>(out));
 }
 
 void WriteResumeFile(const Harness& h, std::string_view bytes) {
@@ -160,8 +140,6 @@ void CheckListing(const kv::SharedState& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool cleanup = std::atexit(RemoveTree) == 0;
-  (void)cleanup;
   Harness& h = TheHarness();
   kv::SharedState& state = *h.state;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
