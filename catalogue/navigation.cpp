@@ -84,15 +84,19 @@ void MoveTo(SharedState& state, int driveIndex, const std::string& dir) {
 
 }  // namespace
 
-bool SplitFullPath(SharedState& state, std::string_view path, std::string& root, int& depth,
-                   std::string& dir) {
+bool SplitFullPath(std::string_view path, std::string& root, int& depth, std::string& dir) {
   root = std::string(path.substr(0, 3));
   if (root.size() != 3 || root[0] < 'A' || root[0] > 'Z' || root[1] != ':' || root[2] != '\\')
     return false;
   std::string_view rest = path.substr(3);
-  if (PathComponents(rest) > kMaxPathDepth) return false;
-  depth = SplitPath(state, rest);
-  dir = JoinPath(state, depth);
+  depth = PathComponents(rest);
+  if (depth > kMaxPathDepth) return false;
+  // What follows the last backslash is dropped, as SplitPath drops it.
+  std::size_t end = 0;
+  for (std::size_t pos = FindSjis(rest, '\\'); pos != std::string_view::npos;
+       pos = FindSjis(rest, '\\', pos + 1))
+    end = pos + 1;
+  dir = std::string(rest.substr(0, end));
   return true;
 }
 
@@ -156,7 +160,7 @@ void ChooseDirect(SharedState& state) {
   }
   std::string root, dir;
   int depth = 0;
-  bool usable = SplitFullPath(state, path, root, depth, dir) && DriveReady(state, root[0]);
+  bool usable = SplitFullPath(path, root, depth, dir) && DriveReady(state, root[0]);
   if (usable) {
     std::string found;
     if (!ProbeSucceeds(state, root + dir + "*.*", &found)) {
@@ -166,15 +170,13 @@ void ChooseDirect(SharedState& state) {
     usable = !found.empty();
   }
   if (!usable) {
-    // The split above may have replaced PathParts; the current directory keeps its own.
-    state.pathDepth = SplitPath(state, state.currentDir);
     ShowStatus(state, kTextDirectError);
     WaitKey(state);
     ShowStatus(state, "");
     DrawPage(state, state.topIndex);
     return;
   }
-  state.pathDepth = depth;
+  state.pathDepth = SplitPath(state, dir);
   state.currentDrive = root;
   state.currentDir = dir;
   state.topIndex = 0;

@@ -35,7 +35,6 @@ void GoToRoot(SharedState& state);
 void GoToParent(SharedState& state);
 // A drive root and a directory below it from a full path (X:\DIR\...); false when the path
 // has no drive root or is deeper than the list can hold.
-bool SplitFullPath(SharedState& state, std::string_view path, std::string& root, int& depth,
-                   std::string& dir);
+bool SplitFullPath(std::string_view path, std::string& root, int& depth, std::string& dir);
 
 }  // namespace kv

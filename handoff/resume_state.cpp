@@ -81,7 +81,7 @@ void DefaultStart(SharedState& state) {
   if (k >= 0 && !state.directTable[k].path.empty()) {
     std::string root, dir;
     int depth = 0;
-    if (!SplitFullPath(state, state.directTable[k].path, root, depth, dir) ||
+    if (!SplitFullPath(state.directTable[k].path, root, depth, dir) ||
         !DriveReady(state, root[0])) {
       StartDirectoryError(state);
     } else {
