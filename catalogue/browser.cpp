@@ -12,6 +12,7 @@
 #include "frame/texts.h"
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
+#include "screen/list_window.h"
 
 namespace kv {
 
@@ -36,6 +37,167 @@ void PrintSlot(SharedState& state, int row, int slot, int colour) {
   state.screen.SetColour(colour);
   state.screen.Locate(row, kPaneColumn);
   state.screen.Print(slot < kDirListSlots ? state.dirList[slot] : Blanks(kPaneWidth));
+}
+
+// One walk through the tree: where it started, where it is, the window over the pane and, once
+// it ends, its answer.
+struct Walk {
+  SharedState& state;
+  std::string_view driveRoot;
+  std::string& path;
+  BrowseMode mode;
+  std::string start;
+  int depth = 0;
+  ListWindow window;
+  std::string answer;
+};
+
+enum class Step { kStay, kEnter, kEnd };
+
+ListRows PaneRows(SharedState& state) {
+  return ListRows{
+      .count = state.dirCount,
+      .draw = [&state](int row, int slot,
+                       int colour) { PrintSlot(state, row + kListTopRow, slot, colour); },
+  };
+}
+
+void EraseLeftEdge(SharedState& state) {
+  FrameLine(state, 531, 25, 531, 359, 0, 0);
+}
+
+// Entry into the directory of the path: its subdirectories in the pane, the cursor on the
+// action entry. False, with the answer, when the drive cannot be used.
+bool OpenDirectory(Walk& walk) {
+  SharedState& state = walk.state;
+  if (!DriveReady(state, walk.driveRoot[0])) {
+    DrawPage(state, state.topIndex);
+    walk.answer.clear();
+    return false;
+  }
+  state.errorFlag = false;
+  int attribute = 0, counter = 0;
+  FindEntry(state, std::string(walk.driveRoot) + walk.path, attribute, counter);
+  if (state.errorFlag) {
+    state.errorFlag = false;
+    DrawPage(state, state.topIndex);
+    walk.answer = kBrowseNotReady;
+    return false;
+  }
+  BuildDirList(state, std::string(walk.driveRoot) + walk.path);
+  ClearListArea(state);
+  state.dirList[0] =
+      Fixed(walk.mode == BrowseMode::kSearch ? kTextSearchEntry : kTextExecuteEntry, kNameWidth);
+  FrameLine(state, 531, 24, 636, 360, 4, 1);
+  walk.window = ListWindow{};
+  DrawWindowPage(walk.window, PaneRows(state));
+  return true;
+}
+
+// The highlight, and in the StatusArea the directory that RETURN would open.
+void ShowCursorSlot(const Walk& walk) {
+  SharedState& state = walk.state;
+  const int slot = CursorItem(walk.window);
+  DrawWindowCursor(walk.window, PaneRows(state), state.cursorColour);
+  bool named = slot >= 2 || (slot == 1 && walk.depth == 0);
+  ShowStatus(state,
+             CutSjis(std::string(walk.driveRoot) + walk.path +
+                         (named ? TrimRight(state.dirList[slot]) : std::string()),
+                     kStatusWidth - 1),
+             7);
+}
+
+// The next key, or the empty text once the current drive is no longer ready.
+std::string WaitPaneKey(SharedState& state) {
+  for (;;) {
+    std::string key = state.keys.ReadKey(kKeyPollMs);
+    if (!DriveReady(state, state.currentDrive[0])) return {};
+    if (!key.empty()) return key;
+  }
+}
+
+// The arrows move on by themselves while SHIFT is held.
+void MoveCursor(Walk& walk, const std::string& key) {
+  SharedState& state = walk.state;
+  const ListRows rows = PaneRows(state);
+  do {
+    if (key == kKeyUp) {
+      StepWindowUp(state.screen, walk.window, rows);
+    } else {
+      StepWindowDown(state.screen, walk.window, rows);
+    }
+    DrawWindowCursor(walk.window, rows, state.cursorColour);
+  } while (state.keys.ShiftHeld());
+}
+
+// Cursor right, ESC and cursor left leave the path as it was when the walk began.
+void Leave(Walk& walk, const std::string& key) {
+  SharedState& state = walk.state;
+  EraseLeftEdge(state);
+  walk.path = walk.start;
+  walk.depth = SplitPath(state, walk.path);
+  walk.path = JoinPath(state, walk.depth);
+  if (key == kKeyRight) {
+    walk.answer = kBrowseToDirect;
+    return;
+  }
+  BlankPane(state);
+  DrawPage(state, state.topIndex);
+  walk.answer = kBrowseCancelled;
+}
+
+// RETURN: the action entry ends the walk with the directory shown, a directory is entered.
+Step Choose(Walk& walk) {
+  SharedState& state = walk.state;
+  const int slot = CursorItem(walk.window);
+  if (slot == 0) {
+    EraseLeftEdge(state);
+    BlankPane(state);
+    if (!DriveReady(state, walk.driveRoot[0])) {
+      DrawPage(state, state.topIndex);
+      walk.answer.clear();
+      return Step::kEnd;
+    }
+    walk.path = JoinPath(state, walk.depth);
+    walk.answer = walk.path;
+    return Step::kEnd;
+  }
+  if (slot >= state.dirCount) return Step::kStay;
+  if (slot == 1 && walk.depth > 0) {
+    --walk.depth;
+  } else if (walk.depth >= kMaxPathDepth) {
+    ShowStatus(state, kTextTooDeep);
+    WaitKey(state);
+    return Step::kStay;
+  } else {
+    ++walk.depth;
+    state.pathParts[walk.depth] = TrimRight(state.dirList[slot]) + "\\";
+  }
+  walk.path = JoinPath(state, walk.depth);
+  return Step::kEnter;
+}
+
+// The keys of one open directory, until the walk enters another or ends.
+Step WalkPane(Walk& walk) {
+  SharedState& state = walk.state;
+  for (;;) {
+    ShowCursorSlot(walk);
+    std::string key = WaitPaneKey(state);
+    if (key.empty()) {
+      DrawPage(state, state.topIndex);
+      walk.answer = kBrowseNotReady;
+      return Step::kEnd;
+    }
+    if (key == kKeyUp || key == kKeyDown) {
+      MoveCursor(walk, key);
+    } else if (key == kKeyRight || key == kKeyEsc || key == kKeyLeft) {
+      Leave(walk, key);
+      return Step::kEnd;
+    } else if (key == kKeyReturn) {
+      Step step = Choose(walk);
+      if (step != Step::kStay) return step;
+    }
+  }
 }
 
 }  // namespace
@@ -64,116 +226,10 @@ void BuildDirList(SharedState& state, std::string_view path) {
 
 std::string BrowseDirectories(SharedState& state, std::string_view driveRoot, std::string& path,
                               BrowseMode mode) {
-  TextScreen& screen = state.screen;
-  int depth = SplitPath(state, path);
-  const std::string start = path;
-  auto restorePath = [&] {
-    path = start;
-    depth = SplitPath(state, path);
-    path = JoinPath(state, depth);
-  };
-  auto eraseLeftEdge = [&] { FrameLine(state, 531, 25, 531, 359, 0, 0); };
-
-  for (;;) {  // entry into a directory
-    if (!DriveReady(state, driveRoot[0])) {
-      DrawPage(state, state.topIndex);
-      return {};
-    }
-    state.errorFlag = false;
-    int attribute = 0, counter = 0;
-    FindEntry(state, std::string(driveRoot) + path, attribute, counter);
-    if (state.errorFlag) {
-      state.errorFlag = false;
-      DrawPage(state, state.topIndex);
-      return kBrowseNotReady;
-    }
-    BuildDirList(state, std::string(driveRoot) + path);
-    ClearListArea(state);
-    state.dirList[0] =
-        Fixed(mode == BrowseMode::kSearch ? kTextSearchEntry : kTextExecuteEntry, kNameWidth);
-    FrameLine(state, 531, 24, 636, 360, 4, 1);
-    for (int r = 0; r < kPageRows; ++r) PrintSlot(state, r + kListTopRow, r, 7);
-    int row = 0, first = 0;
-    bool entered = false;
-    while (!entered) {
-      int slot = first + row;
-      PrintSlot(state, row + kListTopRow, slot, state.cursorColour);
-      bool named = slot >= 2 || (slot == 1 && depth == 0);
-      ShowStatus(state,
-                 CutSjis(std::string(driveRoot) + path +
-                             (named ? TrimRight(state.dirList[slot]) : std::string()),
-                         kStatusWidth - 1),
-                 7);
-      std::string key;
-      while (key.empty()) {
-        key = state.keys.ReadKey(kKeyPollMs);
-        if (!DriveReady(state, state.currentDrive[0])) {
-          DrawPage(state, state.topIndex);
-          return kBrowseNotReady;
-        }
-      }
-      if (key == kKeyUp || key == kKeyDown) {
-        do {
-          PrintSlot(state, row + kListTopRow, first + row, 7);
-          if (key == kKeyUp) {
-            if (row > 0) {
-              --row;
-            } else if (first > 0) {
-              --first;
-              screen.ScrollDown(kListTopRow, kListBottomRow);
-              PrintSlot(state, kListTopRow, first, 7);
-            }
-          } else if (first + row + 1 < state.dirCount) {
-            if (row < kPageRows - 1) {
-              ++row;
-            } else {
-              ++first;
-              screen.SetScrollRegion(kListTopRow, kListBottomRow);
-              screen.Locate(kListBottomRow, 1);
-              screen.PrintLine("");
-              screen.SetScrollRegion(1, kScreenRows);
-              PrintSlot(state, kListBottomRow, first + row, 7);
-            }
-          }
-          PrintSlot(state, row + kListTopRow, first + row, state.cursorColour);
-        } while (state.keys.ShiftHeld());
-      } else if (key == kKeyRight) {
-        eraseLeftEdge();
-        restorePath();
-        return kBrowseToDirect;
-      } else if (key == kKeyEsc || key == kKeyLeft) {
-        eraseLeftEdge();
-        restorePath();
-        BlankPane(state);
-        DrawPage(state, state.topIndex);
-        return kBrowseCancelled;
-      } else if (key == kKeyReturn) {
-        if (slot == 0) {
-          eraseLeftEdge();
-          BlankPane(state);
-          if (!DriveReady(state, driveRoot[0])) {
-            DrawPage(state, state.topIndex);
-            return {};
-          }
-          path = JoinPath(state, depth);
-          return path;
-        }
-        if (slot >= state.dirCount) continue;
-        if (slot == 1 && depth > 0) {
-          --depth;
-        } else if (depth >= kMaxPathDepth) {
-          ShowStatus(state, kTextTooDeep);
-          WaitKey(state);
-          continue;
-        } else {
-          ++depth;
-          state.pathParts[depth] = TrimRight(state.dirList[slot]) + "\\";
-        }
-        path = JoinPath(state, depth);
-        entered = true;
-      }
-    }
+  Walk walk{state, driveRoot, path, mode, path, SplitPath(state, path), {}, {}};
+  while (OpenDirectory(walk) && WalkPane(walk) == Step::kEnter) {
   }
+  return walk.answer;
 }
 
 void ChangeDirectory(SharedState& state) {

@@ -10,6 +10,7 @@
 #include "platform/key_codes.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
+#include "screen/list_window.h"
 
 namespace kv {
 
@@ -28,18 +29,18 @@ void DrawOptionRow(SharedState& state, int row, const PlayerOption& option, int 
 
 // The option as it goes on the command line, for the StatusArea.
 std::string CommandLineForm(const PlayerOption& option) {
-  const std::string& s = option.state;
-  char kind = s.size() > 1 ? s[1] : 0;
+  const std::string& encoded = option.state;
+  char kind = encoded.size() > 1 ? encoded[1] : 0;
   std::string text = kind == kKindChoice ? std::string() : TrimRight(option.code);
-  if (s.size() > 3 && kind != kKindSwitch) text += s.substr(3);
+  if (encoded.size() > 3 && kind != kKindSwitch) text += encoded.substr(3);
   return text;
 }
 
 void EditStringValue(SharedState& state, PlayerOption& option) {
-  std::string& s = option.state;
-  if (s.size() < 3) return;
-  int length = static_cast<unsigned char>(s[2]);
-  std::string value = Fixed(s.substr(3), static_cast<std::size_t>(length));
+  std::string& encoded = option.state;
+  if (encoded.size() < 3) return;
+  int length = static_cast<unsigned char>(encoded[2]);
+  std::string value = Fixed(encoded.substr(3), static_cast<std::size_t>(length));
   // A value wider than the StatusArea is edited in its first columns; the rest stays.
   int shown = std::min(length, kMaxEditedValue);
   ShowStatus(state, "", 7);
@@ -47,23 +48,100 @@ void EditStringValue(SharedState& state, PlayerOption& option) {
   PrintAt(state, 1, kStatusColumn + shown, 7, kTextFieldRight);
   std::string edited = EditLine(state, 1, kStatusColumn, value.substr(0, shown));
   PrintAt(state, 1, 43, 7, Blanks(37));
-  s = s.substr(0, 3) + Fixed(edited, static_cast<std::size_t>(shown)) + value.substr(shown);
+  encoded =
+      encoded.substr(0, 3) + Fixed(edited, static_cast<std::size_t>(shown)) + value.substr(shown);
 }
 
-void DrawOptionList(SharedState& state, int player, int first) {
-  for (int r = 0; r < kPageRows; ++r) {
-    int i = first + r;
-    static const PlayerOption kEmpty;
-    DrawOptionRow(state, r + kListTopRow,
-                  i < kOptionSlots ? state.menus.options[player][i] : kEmpty, 7);
+constexpr int kNoPlayer = 0;
+
+// The player list; the chosen player, or kNoPlayer after ESC.
+int ChoosePlayer(SharedState& state) {
+  DrawPlayerList(state, kTextOptionChange);
+  int player = 1;
+  for (;;) {
+    ShowSelectedPlayer(state, player);
+    std::string key = WaitKey(state);
+    if (MovePlayerCursor(state, key, player)) continue;
+    if (key == kKeyReturn) {
+      ClearListArea(state);
+      return player;
+    }
+    if (key == kKeyEsc) return kNoPlayer;
   }
+}
+
+// RETURN on an option: a string value is edited, a choice picked; true when the list has to be
+// drawn again.
+bool EditValue(SharedState& state, int player, int option) {
+  PlayerOption& current = state.menus.options[player][option];
+  char kind = current.state.size() > 1 ? current.state[1] : 0;
+  if (kind == kKindString) EditStringValue(state, current);
+  if (kind != kKindChoice) return false;
+  ChooseChoice(state, option, player);
+  return true;
+}
+
+// The option list of one player until ESC; true when an option was touched.
+bool EditPlayerOptions(SharedState& state, int player) {
+  auto& options = state.menus.options[player];
+  const ListRows rows{
+      .count = state.menus.optionCount[player],
+      .draw =
+          [&](int row, int option, int colour) {
+            static const PlayerOption kEmpty;
+            DrawOptionRow(state, row + kListTopRow,
+                          option < kOptionSlots ? options[option] : kEmpty, colour);
+          },
+  };
+  ListWindow window;
+  bool changed = false;
+  bool redraw = true;
+  for (;;) {
+    if (redraw) {
+      ShowStatus(state, "", 7);
+      FrameLine(state, 59, 25, 59, 359, 4, 0);
+      FrameLine(state, 115, 25, 115, 359, 4, 0);
+      window = ListWindow{};
+      DrawWindowPage(window, rows);
+      redraw = false;
+    }
+    PlayerOption& current = options[CursorItem(window)];
+    DrawWindowCursor(window, rows, state.cursorColour);
+    state.screen.SetColour(7);
+    ShowStatus(state, CutSjis(CommandLineForm(current), kStatusWidth), 7);
+    std::string key = WaitKey(state);
+    if (key == kKeyUp) {
+      StepWindowUp(state.screen, window, rows);
+    } else if (key == kKeyDown) {
+      StepWindowDown(state.screen, window, rows);
+    } else if (key == kKeySpace) {
+      changed = true;
+      if (!current.state.empty())
+        current.state[0] = current.state[0] == kOptionOn ? kOptionOff : kOptionOn;
+    } else if (key == kKeyReturn) {
+      changed = true;
+      redraw = EditValue(state, player, CursorItem(window));
+    } else if (key == kKeyEsc) {
+      return changed;
+    }
+  }
+}
+
+// The command of the options just set goes to every entry of that name, in the catalogue and
+// in the list, which shows it at once.
+void SetFileCommand(SharedState& state, std::string_view name, int player) {
+  std::string command = state.players[player].command + " " + OptionArguments(state, player);
+  for (int i = 0; i < state.fileCount; ++i)
+    if (state.fileTable[i].name == name) state.fileTable[i].fileCommand = command;
+  for (int i = 0; i < state.viewCount; ++i)
+    if (state.viewTable[i].file.name == name) state.viewTable[i].file.fileCommand = command;
 }
 
 }  // namespace
 
 void ChooseChoice(SharedState& state, int option, int player) {
-  std::string& s = state.menus.options[player][option].state;
-  int group = s.size() > 2 ? static_cast<unsigned char>(s[2]) : 0;
+  std::string& encoded = state.menus.options[player][option].state;
+  int group = encoded.size() > 2 ? static_cast<unsigned char>(encoded[2]) : 0;
   // A group that never closed, or a state from a damaged QRX.DEF, has no choices to show.
   if (group < 1 || group >= kGroupSlots) return;
   const auto& choices = state.menus.choices[group];
@@ -73,22 +151,22 @@ void ChooseChoice(SharedState& state, int option, int player) {
     PrintAt(state, e + 2, 2, 7, choices[e].code);
     PrintAt(state, e + 2, 9, 7, CutSjis(choices[e].text, 64));
   }
-  int c = 1;
+  int chosen = 1;
   auto printChoice = [&](int colour) {
-    PrintAt(state, c + 2, 2, colour, choices[c].code);
-    PrintAt(state, c + 2, 9, colour, CutSjis(choices[c].text, 64));
+    PrintAt(state, chosen + 2, 2, colour, choices[chosen].code);
+    PrintAt(state, chosen + 2, 9, colour, CutSjis(choices[chosen].text, 64));
   };
   for (;;) {
     printChoice(state.cursorColour);
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
       printChoice(7);
-      c = std::max(1, c - 1);
+      chosen = std::max(1, chosen - 1);
     } else if (key == kKeyDown) {
       printChoice(7);
-      if (c + 1 < kChoiceSlots && !choices[c + 1].text.empty()) ++c;
+      if (chosen + 1 < kChoiceSlots && !choices[chosen + 1].text.empty()) ++chosen;
     } else if (key == kKeyReturn) {
-      s = s.substr(0, 3) + Fixed(choices[c].code, kCodeWidth);
+      encoded = encoded.substr(0, 3) + Fixed(choices[chosen].code, kCodeWidth);
       break;
     } else if (key == kKeyEsc) {
       break;
@@ -102,96 +180,20 @@ void EditOptions(SharedState& state, std::string_view name) {
   if (name == Blanks(kNameWidth)) return;
   FrameLine(state, 115, 25, 115, 359, 0, 0);
   const bool perFile = !name.empty();
+  // A file's own options are set on a copy: the options of all files stay as they were.
   OptionMenus saved;
   if (perFile) saved = state.menus;
 
-  DrawPlayerList(state, kTextOptionChange);
-  int s = 1;
-  for (bool chosen = false; !chosen;) {
-    ShowSelectedPlayer(state, s);
-    std::string key = WaitKey(state);
-    if (MovePlayerCursor(state, key, s)) {
-      continue;
-    } else if (key == kKeyReturn) {
-      ClearListArea(state);
-      chosen = true;
-    } else if (key == kKeyEsc) {
-      FrameLine(state, 115, 25, 115, 359, 4, 0);
-      ClearListArea(state);
-      DrawPage(state, state.topIndex);
-      return;
-    }
+  const int player = ChoosePlayer(state);
+  if (player == kNoPlayer) {
+    FrameLine(state, 115, 25, 115, 359, 4, 0);
+    ClearListArea(state);
+    DrawPage(state, state.topIndex);
+    return;
   }
-
-  auto& options = state.menus.options[s];
-  const int count = state.menus.optionCount[s];
-  bool changed = false;
-  bool redraw = true;
-  int r = 0, t = 0;
-  for (bool finished = false; !finished;) {
-    if (redraw) {
-      ShowStatus(state, "", 7);
-      FrameLine(state, 59, 25, 59, 359, 4, 0);
-      FrameLine(state, 115, 25, 115, 359, 4, 0);
-      DrawOptionList(state, s, 0);
-      r = t = 0;
-      redraw = false;
-    }
-    PlayerOption& current = options[t + r];
-    DrawOptionRow(state, r + kListTopRow, current, state.cursorColour);
-    state.screen.SetColour(7);
-    ShowStatus(state, CutSjis(CommandLineForm(current), kStatusWidth), 7);
-    std::string key = WaitKey(state);
-    if (key == kKeyUp) {
-      DrawOptionRow(state, r + kListTopRow, current, 7);
-      if (--r < 0) {
-        r = 0;
-        if (t >= 1) {
-          --t;
-          state.screen.ScrollDown(kListTopRow, kListBottomRow);
-          DrawOptionRow(state, kListTopRow, options[t], 7);
-        }
-      }
-    } else if (key == kKeyDown) {
-      DrawOptionRow(state, r + kListTopRow, current, 7);
-      ++r;
-      if (t + r >= count) r = std::max(0, count - 1 - t);
-      if (r == kPageRows) {
-        r = kPageRows - 1;
-        if (t <= count - 21) {
-          ++t;
-          state.screen.SetScrollRegion(kListTopRow, kListBottomRow);
-          state.screen.Locate(kListBottomRow, 1);
-          state.screen.PrintLine("");
-          state.screen.SetScrollRegion(1, kScreenRows);
-          DrawOptionRow(state, kListBottomRow, options[t + kPageRows - 1], 7);
-        }
-      }
-    } else if (key == kKeySpace) {
-      changed = true;
-      if (!current.state.empty())
-        current.state[0] = current.state[0] == kOptionOn ? kOptionOff : kOptionOn;
-    } else if (key == kKeyReturn) {
-      changed = true;
-      char kind = current.state.size() > 1 ? current.state[1] : 0;
-      if (kind == kKindString) {
-        EditStringValue(state, current);
-      } else if (kind == kKindChoice) {
-        ChooseChoice(state, t + r, s);
-        redraw = true;
-      }
-    } else if (key == kKeyEsc) {
-      finished = true;
-    }
-  }
-
+  const bool changed = EditPlayerOptions(state, player);
   if (perFile) {
-    std::string command = state.players[s].command + " " + OptionArguments(state, s);
-    for (int i = 0; i < state.fileCount; ++i)
-      if (state.fileTable[i].name == name) state.fileTable[i].fileCommand = command;
-    // The list shows the same entries; they take the new command at once.
-    for (int i = 0; i < state.viewCount; ++i)
-      if (state.viewTable[i].file.name == name) state.viewTable[i].file.fileCommand = command;
+    SetFileCommand(state, name, player);
     state.menus = saved;
   }
   if (changed) SaveOptionStates(state);

@@ -15,7 +15,7 @@ inline constexpr int kMaxEditedValue = 34;
 // the empty text for the options of all files (f8). A blank name (an empty list) does nothing.
 void EditOptions(SharedState& state, std::string_view name);
 
-// The choice list of choice option i of player s; sets its chosen code or leaves it.
+// The choice list of a choice option of a player; sets its chosen code or leaves it.
 void ChooseChoice(SharedState& state, int option, int player);
 
 // The F key: the path of the file at the cursor in the StatusArea, then its own options.

@@ -5,6 +5,7 @@
 #include "frame/error_trap.h"
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
+#include "screen/list_window.h"
 
 namespace kv {
 
@@ -23,56 +24,38 @@ std::string PickFromList(SharedState& state, int topRow, int column, int count, 
     static const std::string kEmpty;
     return i >= 0 && i < static_cast<int>(items.size()) ? items[i] : kEmpty;
   };
-  auto printItem = [&](int row, int i) {
-    screen.Locate(row, column);
-    screen.PrintLine(item(i));
+  ListRows rows{
+      .count = count,
+      .draw =
+          [&](int row, int i, int colour) {
+            screen.SetColour(colour);
+            screen.Locate(topRow + row, column);
+            screen.PrintLine(item(i));
+          },
+      .scrollsByItsLineEnd = true,
   };
   ClearListArea(state);
-  int windowTop = 0;
-  if (selection > 19) {
-    windowTop = selection - 19;
-    selection = 19;
+  ListWindow window;
+  if (selection > kPageRows - 1) {
+    window.topIndex = selection - (kPageRows - 1);
+    selection = kPageRows - 1;
   }
-  selection = std::max(0, selection);
-  screen.SetColour(7);
-  for (int i = windowTop; i <= windowTop + 19; ++i) {
-    screen.Locate(topRow + i - windowTop, column);
-    screen.Print(item(i));
-  }
+  window.cursorRow = std::max(0, selection);
+  DrawWindowPage(window, rows);
   for (;;) {
-    screen.SetColour(state.cursorColour);
-    printItem(topRow + selection, windowTop + selection);
+    DrawWindowCursor(window, rows, state.cursorColour);
+    selection = window.cursorRow;  // the caller learns the highlighted row however this ends
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
-      screen.SetColour(7);
-      printItem(topRow + selection, windowTop + selection);
-      if (selection > 0) {
-        --selection;
-      } else if (windowTop >= 1) {
-        --windowTop;
-        screen.ScrollDown(kListTopRow, kListBottomRow);
-        printItem(topRow, windowTop);
-      }
+      StepWindowUp(screen, window, rows);
     } else if (key == kKeyDown) {
-      screen.SetColour(7);
-      printItem(topRow + selection, windowTop + selection);
-      if (!item(windowTop + selection + 1).empty()) {
-        ++selection;
-        if (selection == count) selection = count - 1;
-        if (selection == 20) {
-          selection = 19;
-          if (count - 21 >= windowTop) {
-            ++windowTop;
-            screen.SetScrollRegion(kListTopRow, kListBottomRow);
-            screen.Locate(kListBottomRow, column);
-            screen.PrintLine(item(windowTop + 18));
-            screen.SetScrollRegion(1, kScreenRows);
-          }
-        }
-      }
+      // The cursor stops before an empty item, also one within count.
+      const int next = CursorItem(window) + 1;
+      rows.count = item(next).empty() ? next : count;
+      StepWindowDown(screen, window, rows);
     } else if (key == kKeyReturn) {
       ClearListArea(state);
-      return std::string(1, static_cast<char>(windowTop + selection + 1));
+      return std::string(1, static_cast<char>(CursorItem(window) + 1));
     } else if (key == kKeyEsc) {
       ClearListArea(state);
       return std::string(1, static_cast<char>(kPickCancelled));

@@ -18,16 +18,37 @@ const ViewEntry& EntryAt(const SharedState& state, int e) {
   return e >= 0 && e < kFileSlots ? state.viewTable[e] : kBlank;
 }
 
-// The three fields of a list row, each printed with a line end as the cursor and scroll
-// operations print them.
-void PrintRowLines(SharedState& state, int row, const ViewEntry& entry) {
+// The three fields of a list row; the line end after the title is the one that scrolls the
+// page up when the row is printed at the foot of the scroll region.
+void PrintRow(SharedState& state, int row, const ViewEntry& entry) {
   TextScreen& screen = state.screen;
   screen.Locate(row, 2);
-  screen.PrintLine(std::string(1, RowMark(state, entry)));
+  screen.Print(std::string(1, RowMark(state, entry)));
   screen.Locate(row, kNameColumn);
-  screen.PrintLine(entry.file.name);
+  screen.Print(entry.file.name);
   screen.Locate(row, kTitleColumn);
   screen.PrintLine(entry.file.title);
+}
+
+ListRows ViewRows(SharedState& state) {
+  return ListRows{
+      .count = state.viewCount,
+      .draw =
+          [&state](int row, int item, int colour) {
+            state.screen.SetColour(colour);
+            PrintRow(state, row + kListTopRow, EntryAt(state, item));
+          },
+      .scrollsByItsLineEnd = true,
+  };
+}
+
+ListWindow ViewWindow(const SharedState& state) {
+  return ListWindow{state.topIndex, state.cursorRow};
+}
+
+void KeepWindow(SharedState& state, const ListWindow& window) {
+  state.topIndex = window.topIndex;
+  state.cursorRow = window.cursorRow;
 }
 
 }  // namespace
@@ -111,59 +132,24 @@ void DrawPage(SharedState& state, int first) {
   screen.SetColour(6);
   screen.Locate(kBarRow, kCountColumn);
   screen.Print(CountField(state.viewCount));
-  screen.SetColour(7);
-  for (int r = 0; r < kPageRows; ++r) {
-    const ViewEntry& entry = EntryAt(state, first + r);
-    screen.Locate(r + kListTopRow, 2);
-    screen.Print(std::string(1, RowMark(state, entry)));
-    screen.Locate(r + kListTopRow, kNameColumn);
-    screen.Print(entry.file.name);
-    screen.Locate(r + kListTopRow, kTitleColumn);
-    screen.Print(entry.file.title);
-  }
+  DrawWindowPage(ListWindow{first, 0}, ViewRows(state));
   ShowPath(state);
 }
 
 void DrawCursorRow(SharedState& state, int colour) {
-  state.screen.SetColour(colour);
-  PrintRowLines(state, state.cursorRow + kListTopRow,
-                EntryAt(state, state.topIndex + state.cursorRow));
+  DrawWindowCursor(ViewWindow(state), ViewRows(state), colour);
 }
 
 void StepUp(SharedState& state) {
-  DrawCursorRow(state, 7);
-  if (state.cursorRow > 0) {
-    --state.cursorRow;
-    return;
-  }
-  if (state.topIndex >= 1) {
-    --state.topIndex;
-    state.screen.ScrollDown(kListTopRow, kListBottomRow);
-    state.screen.SetColour(7);
-    PrintRowLines(state, kListTopRow, EntryAt(state, state.topIndex));
-  }
+  ListWindow window = ViewWindow(state);
+  StepWindowUp(state.screen, window, ViewRows(state));
+  KeepWindow(state, window);
 }
 
 void StepDown(SharedState& state) {
-  DrawCursorRow(state, 7);
-  ++state.cursorRow;
-  if (state.cursorRow >= state.viewCount) state.cursorRow = std::max(0, state.viewCount - 1);
-  if (state.cursorRow == kPageRows) {
-    state.cursorRow = kPageRows - 1;
-    if (state.viewCount - 21 >= state.topIndex) {
-      ++state.topIndex;
-      TextScreen& screen = state.screen;
-      const ViewEntry& entry = EntryAt(state, state.topIndex + 18);
-      screen.SetScrollRegion(kListTopRow, kListBottomRow);
-      screen.Locate(kListBottomRow, 2);
-      screen.Print(std::string(1, RowMark(state, entry)));
-      screen.Locate(kListBottomRow, kNameColumn);
-      screen.Print(entry.file.name);
-      screen.Locate(kListBottomRow, kTitleColumn);
-      screen.PrintLine(entry.file.title);
-      screen.SetScrollRegion(1, kScreenRows);
-    }
-  }
+  ListWindow window = ViewWindow(state);
+  StepWindowDown(state.screen, window, ViewRows(state));
+  KeepWindow(state, window);
 }
 
 void BuildView(SharedState& state) {

@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "frame/shared_state.h"
+#include "screen/list_window.h"
 
 namespace kv {
 
-inline constexpr int kListTopRow = 3;      // screen row of list row 0
-inline constexpr int kListBottomRow = 22;  // screen row of list row 19
 inline constexpr int kBarRow = 24;
 inline constexpr int kCountColumn = 71;
 inline constexpr int kNameColumn = 3;
