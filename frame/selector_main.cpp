@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   kv::GraphicsMemory graphics;
   kv::TextScreen screen(graphics);
   kv::Terminal terminal(screen, dos.get());
-  kv::HostProgramRunner runner;
+  kv::HostProgramRunner runner(&terminal);
   kv::Platform platform{&screen, &terminal, dos.get(), &graphics, &runner};
   int status = kv::RunSelector(platform, tail);
   terminal.Finish();

@@ -548,8 +548,8 @@ Flow RunProgramLine(Session& s, std::string_view line) {
 
   RecordCtrlBreak(s.in);
   Out(s) << std::flush;
+  call.terminal = s.in.terminal;
   ProgramOutcome outcome = RunProgram(call);
-  RestoreTerminalModes();
   if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
 
   if (selector && !ChildBatchExists(s)) {

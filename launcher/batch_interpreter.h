@@ -37,6 +37,9 @@ struct Interpreter {
   // terminal alone, since the selector's screen is gone when they run and what the terminal
   // shows is the user's own.
   bool quiet = false;
+  // The modes of our terminal, put back after every program; null: left as the program leaves
+  // them.
+  const TerminalModes* terminal = nullptr;
 };
 
 struct BatchResult {

@@ -154,11 +154,6 @@ struct MachineFolder {
   ~MachineFolder() { RemoveTree(path); }
 };
 
-struct TerminalKeeper {
-  TerminalKeeper() { SaveTerminalModes(); }
-  ~TerminalKeeper() { RestoreTerminalModes(); }
-};
-
 bool MakeMachineFolder(const LauncherContext& context, std::string& path, std::string& message) {
   std::vector<std::string> parents;
   std::string runtime = Variable(context, "XDG_RUNTIME_DIR");
@@ -194,7 +189,6 @@ std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
 
 void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome,
                    const std::string& selector, const std::string& configDir) {
-  RestoreTerminalModes();
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     Err(context) << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n";
   } else {
@@ -223,9 +217,9 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     call.environment = interpreter.environment;
     call.workingDir = configDir;
     call.role = ChildRole::kSelector;
+    call.terminal = interpreter.terminal;
     Out(context) << std::flush;
     ProgramOutcome outcome = RunProgram(call);
-    RestoreTerminalModes();
     if (PendingEndSignal()) return kStatusFailed;
 
     dos = LoadMachine(context, machineDir, configDir);
@@ -237,7 +231,6 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     interpreter.dos = dos.get();
     BatchResult result = RunBatchFile(interpreter, kChildBatch);
     interpreter.dos = nullptr;
-    RestoreTerminalModes();
     if (result.endSignal || PendingEndSignal()) return kStatusFailed;
     if (!result.read) {
       Err(context) << "qrx: cannot read " << kChildBatch << " in " << configDir << "\n";
@@ -261,7 +254,6 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   interpreter.selectorProgram = selector;
   BatchResult result = RunBatchFile(interpreter, kLauncherBatch);
   interpreter.dos = nullptr;
-  RestoreTerminalModes();
   if (result.endSignal || PendingEndSignal()) return kStatusFailed;
   if (!result.read) {
     Err(context) << "qrx: cannot read " << kLauncherBatch << " in " << configDir << "\n";
@@ -402,7 +394,7 @@ bool PrepareConfiguration(const std::string& configDir, bool withBatch, std::str
 
 int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   EndSignalWatch signals;
-  TerminalKeeper terminal;
+  TerminalModes terminal;
   std::string message;
 
   std::string configDir = ConfigurationDirectory(options, context, message);
@@ -500,6 +492,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   interpreter.err = &Err(context);
   interpreter.waitAfterFailure = context.interactive;
   interpreter.quiet = true;
+  interpreter.terminal = &terminal;
 
   if (options.batchForm)
     return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);

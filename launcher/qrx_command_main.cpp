@@ -17,13 +17,15 @@ namespace {
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUnreadable = 2;
 
-int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment) {
+int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment,
+             const kv::TerminalModes& terminal) {
   std::string shell;
   if (!kv::FindVariable(environment, "SHELL", shell) || shell.empty()) shell = "/bin/sh";
   kv::ProgramCall call;
   call.path = shell;
   call.arguments = {shell};
   call.environment = environment;
+  call.terminal = &terminal;
   int drive = dos.GetDefaultDrive();
   std::string dir;
   dos.GetCurrentDirectory(drive + 1, dir);
@@ -31,7 +33,6 @@ int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment) 
   if (dos.HostPath(dosDir, call.workingDir) != 0) call.workingDir.clear();
   std::cerr << "Type exit to return to Kotavine.\n" << std::flush;
   kv::ProgramOutcome outcome = kv::RunProgram(call);
-  kv::RestoreTerminalModes();
   if (outcome.how == kv::ProgramOutcome::How::kNotStarted) {
     std::cerr << "qrx-command: " << shell << " " << kv::DescribeOutcome(outcome) << "\n";
     return kStatusFailed;
@@ -65,17 +66,18 @@ int main(int argc, char** argv) {
     return kStatusUnreadable;
   }
   kv::EndSignalWatch signals;
-  kv::SaveTerminalModes();
+  kv::TerminalModes terminal;
 
   kv::Interpreter interpreter;
   interpreter.dos = dos.get();
+  interpreter.terminal = &terminal;
   interpreter.environment = kv::ProcessEnvironment();
   std::error_code error;
   interpreter.workingDir = std::filesystem::current_path(error).string();
 
   int status = 0;
   if (arguments.empty()) {
-    status = RunShell(*dos, interpreter.environment);
+    status = RunShell(*dos, interpreter.environment, terminal);
   } else {
     kv::BatchResult result;
     bool line = arguments[0] == "/C" || arguments[0] == "/c";
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     else if (result.programFailed || result.stopped)
       status = kStatusFailed;
   }
-  kv::RestoreTerminalModes();
+  terminal.Restore();
   if (int signal = kv::PendingEndSignal()) kv::EndBySignal(signal);
   return status;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 extern char** environ;
 
@@ -25,12 +26,6 @@ constexpr std::array<int, 4> kEndSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gPlayerRunning = 0;
 volatile sig_atomic_t gCtrlBreak = 0;
-
-std::array<struct sigaction, kEndSignals.size()> gPreviousEnd{};
-int gWatchDepth = 0;
-
-bool gModesSaved = false;
-struct termios gSavedModes {};
 
 void OnEndSignal(int signal) {
   if (gPlayerRunning && (signal == SIGINT || signal == SIGQUIT)) {
@@ -176,6 +171,7 @@ ProgramOutcome RunProgram(const ProgramCall& call) {
   gCtrlBreak = 0;
   sigaction(SIGCHLD, &previousChild, nullptr);
   sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (call.terminal) call.terminal->Restore();
 
   if (got == static_cast<ssize_t>(sizeof startError)) {
     outcome.how = ProgramOutcome::How::kNotStarted;
@@ -244,21 +240,24 @@ std::string SystemErrorText(int error) {
   return std::strerror(error);
 }
 
-EndSignalWatch::EndSignalWatch() {
-  if (gWatchDepth++ > 0) return;
+struct EndSignalWatch::Previous {
+  std::array<struct sigaction, kEndSignals.size()> actions{};
+};
+
+// A watch inside another keeps the outer one's actions, so that the outer watch goes on.
+EndSignalWatch::EndSignalWatch() : previous_(new Previous) {
   for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(kEndSignals[i], &action, &gPreviousEnd[i]);
+    sigaction(kEndSignals[i], &action, &previous_->actions[i]);
   }
 }
 
 EndSignalWatch::~EndSignalWatch() {
-  if (--gWatchDepth > 0) return;
   for (std::size_t i = 0; i < kEndSignals.size(); ++i)
-    sigaction(kEndSignals[i], &gPreviousEnd[i], nullptr);
+    sigaction(kEndSignals[i], &previous_->actions[i], nullptr);
 }
 
 int PendingEndSignal() {
@@ -287,19 +286,28 @@ bool InputIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
-void SaveTerminalModes() {
+struct TerminalModes::Saved {
+  struct termios modes {};
+};
+
+TerminalModes::TerminalModes() {
   if (!InputIsTerminal()) return;
-  gModesSaved = tcgetattr(STDIN_FILENO, &gSavedModes) == 0;
+  auto saved = std::make_unique<Saved>();
+  if (tcgetattr(STDIN_FILENO, &saved->modes) == 0) saved_ = std::move(saved);
 }
 
-void RestoreTerminalModes() {
-  if (!gModesSaved) return;
+TerminalModes::~TerminalModes() {
+  Restore();
+}
+
+void TerminalModes::Restore() const {
+  if (!saved_) return;
   // From the background, tcsetattr would stop us with SIGTTOU unless it is held back.
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedModes);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_->modes);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

@@ -4,11 +4,14 @@
 // one key from the terminal, and the private machine directory.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv {
+
+class TerminalModes;
 
 // How a signal that reaches us while a child runs is treated.
 enum class ChildRole {
@@ -30,6 +33,7 @@ struct ProgramCall {
   std::string inputPath;
   std::string outputPath;
   std::string errorPath;
+  const TerminalModes* terminal = nullptr;  // put back when the program has ended; null: left
 };
 
 struct ProgramOutcome {
@@ -62,11 +66,16 @@ std::string SystemErrorText(int error);
 // While one of these lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT do not end us at once: they are
 // recorded, and the program ends itself at its next safe point (PendingEndSignal), after its
 // clean-up. The previous actions come back when it goes.
-struct EndSignalWatch {
+class EndSignalWatch {
+ public:
   EndSignalWatch();
   ~EndSignalWatch();
   EndSignalWatch(const EndSignalWatch&) = delete;
   EndSignalWatch& operator=(const EndSignalWatch&) = delete;
+
+ private:
+  struct Previous;
+  std::unique_ptr<Previous> previous_;
 };
 // The first end signal recorded, 0 for none.
 int PendingEndSignal();
@@ -74,12 +83,24 @@ void ClearPendingEndSignal();
 // Ends the process by the signal, with its default action, so that our parent sees it.
 [[noreturn]] void EndBySignal(int signal);
 
-// The terminal of our standard input: its modes are saved once and put back after every child,
-// so that a program that dies in raw mode never leaves the terminal so. Nothing happens when
-// standard input is not a terminal.
 bool InputIsTerminal();
-void SaveTerminalModes();
-void RestoreTerminalModes();
+
+// The terminal of our standard input: its modes are saved when this is made and put back after
+// every child that is given it, and when it goes, so that a program that dies in raw mode never
+// leaves the terminal so. Nothing happens when standard input is not a terminal.
+class TerminalModes {
+ public:
+  TerminalModes();
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+  void Restore() const;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
+
 // Discards what was typed before, then waits for one key (or the end of the input, or an end
 // signal). Returns at once when standard input is not a terminal.
 void WaitForKey();

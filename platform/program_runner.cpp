@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/host_process.h"
-#include "platform/terminal_pause.h"
+#include "platform/terminal.h"
 
 namespace kv {
 
@@ -20,8 +20,9 @@ bool HostProgramRunner::Run(const std::vector<std::string>& arguments, std::stri
   call.arguments = arguments;
   call.environment = ProcessEnvironment();
   call.role = ChildRole::kPlayer;
-  TerminalPause pause;
+  if (terminal_) terminal_->Pause();
   ProgramOutcome outcome = RunProgram(call);
+  if (terminal_) terminal_->Resume();
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     message = arguments[0] + " " + DescribeOutcome(outcome);
     return false;

@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class Terminal;
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
@@ -16,9 +18,14 @@ class ProgramRunner {
 };
 
 // The real one: the program in the foreground of our terminal, found by its path or on PATH.
+// The terminal (may be null) is paused while the program runs.
 class HostProgramRunner : public ProgramRunner {
  public:
+  explicit HostProgramRunner(Terminal* terminal) : terminal_(terminal) {}
   bool Run(const std::vector<std::string>& arguments, std::string& message) override;
+
+ private:
+  Terminal* terminal_;
 };
 
 // For tests: records what it was asked to run.

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/terminal_keys.h"
-#include "platform/terminal_pause.h"
 #include "platform/terminal_render.h"
 
 namespace kv {
@@ -50,14 +49,8 @@ std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
 std::atomic<bool> gKittyPushed{false};
 
-// The started terminal as PauseTerminal and ResumeTerminal see it.
-bool gStarted = false;
-bool gPaused = false;
-bool gKittyOn = false;
-bool gRedrawRequested = false;
+// The signals of the keyboard, which the terminal sends to a child that we run and to us alike.
 constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
-std::array<struct sigaction, kChildSignals.size()> gHeldActions{};
-std::array<bool, kChildSignals.size()> gHeld{};
 
 void IgnoreForChild(int) {}
 
@@ -168,12 +161,19 @@ struct Terminal::Impl {
   std::array<struct sigaction, kRestoringSignals.size()> previousActions{};
   std::array<bool, kRestoringSignals.size()> installed{};
 
+  // A child program has the terminal; the keyboard signals are held back from us meanwhile.
+  bool paused = false;
+  std::array<struct sigaction, kChildSignals.size()> heldActions{};
+  std::array<bool, kChildSignals.size()> held{};
+
   bool Start();
   void Stop();
   [[noreturn]] void Fail(const std::string& reason);
   void SetUpColours();
   void InstallRestorers();
   void ProbeKeyboardProtocol();
+  void Pause();
+  void Resume();
 
   void Pump(int waitMs);
   void PumpFor(int ms);
@@ -192,7 +192,7 @@ struct Terminal::Impl {
 
 bool Terminal::Impl::Start() {
   if (state == State::kRunning) {
-    ResumeTerminal();  // a key poll means the child program has ended
+    Resume();  // a key poll means the child program has ended
     return true;
   }
   if (state == State::kFinished) return false;
@@ -214,7 +214,6 @@ bool Terminal::Impl::Start() {
   state = State::kRunning;
   gTtyFd = fileno(tty);
   gActive = true;
-  gStarted = true;
   InstallRestorers();
 
   raw();  // Ctrl+C and Ctrl+Z arrive as keys
@@ -316,7 +315,6 @@ void Terminal::Impl::ProbeKeyboardProtocol() {
   DecodeRaw(true);
   if (supported) {
     kitty = true;
-    gKittyOn = true;
     gKittyPushed = true;
     WriteFd(fileno(tty), kKittyPush);
   } else {
@@ -326,10 +324,8 @@ void Terminal::Impl::ProbeKeyboardProtocol() {
 
 void Terminal::Impl::Stop() {
   if (state != State::kRunning) return;
+  Resume();  // the signals the pause held back come back first
   state = State::kFinished;
-  ResumeTerminal();  // the signals the pause held back come back first
-  gStarted = false;
-  gKittyOn = false;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteFd(fileno(tty), kKittyPop);
     wattr_set(stdscr, A_NORMAL, 0, nullptr);
@@ -352,6 +348,44 @@ void Terminal::Impl::PrintRows() const {
     if (!text.empty()) std::printf("%s\n", text.c_str());
   }
   std::fflush(stdout);
+}
+
+void Terminal::Impl::Pause() {
+  if (state != State::kRunning || paused) return;
+  paused = true;
+  if (gActive.exchange(false)) {
+    if (gKittyPushed.exchange(false)) WriteFd(gTtyFd, kKittyPop);
+    wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    curs_set(1);
+    endwin();
+  }
+  // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
+  for (std::size_t i = 0; i < kChildSignals.size(); ++i) {
+    struct sigaction current {};
+    held[i] = false;
+    if (sigaction(kChildSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction hold {};
+    hold.sa_handler = IgnoreForChild;
+    sigemptyset(&hold.sa_mask);
+    if (sigaction(kChildSignals[i], &hold, &heldActions[i]) == 0) held[i] = true;
+  }
+}
+
+void Terminal::Impl::Resume() {
+  if (state != State::kRunning || !paused) return;
+  paused = false;
+  for (std::size_t i = 0; i < kChildSignals.size(); ++i)
+    if (held[i]) sigaction(kChildSignals[i], &heldActions[i], nullptr);
+  // The first refresh after endwin puts the terminal back into the program's modes.
+  wrefresh(stdscr);
+  curs_set(0);
+  gActive = true;
+  if (kitty) {
+    gKittyPushed = true;
+    WriteFd(gTtyFd, kKittyPush);
+  }
+  redrawAll = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -544,10 +578,6 @@ void Terminal::Impl::WaitUntilLargeEnough() {
 
 void Terminal::Impl::Flush() {
   if (state != State::kRunning) return;
-  if (gRedrawRequested) {
-    gRedrawRequested = false;
-    redrawAll = true;
-  }
   WaitUntilLargeEnough();
   bool everything = redrawAll;
   if (redrawAll) {
@@ -667,42 +697,12 @@ void Terminal::ResetKeyboard() {
   if (t.dos != nullptr) t.dos->ClearCtrlBreak();
 }
 
-void PauseTerminal() {
-  if (!gStarted || gPaused) return;
-  gPaused = true;
-  if (gActive.exchange(false)) {
-    if (gKittyPushed.exchange(false)) WriteFd(gTtyFd, kKittyPop);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    curs_set(1);
-    endwin();
-  }
-  // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
-  for (std::size_t i = 0; i < kChildSignals.size(); ++i) {
-    struct sigaction current {};
-    gHeld[i] = false;
-    if (sigaction(kChildSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-      continue;
-    struct sigaction hold {};
-    hold.sa_handler = IgnoreForChild;
-    sigemptyset(&hold.sa_mask);
-    if (sigaction(kChildSignals[i], &hold, &gHeldActions[i]) == 0) gHeld[i] = true;
-  }
+void Terminal::Pause() {
+  impl_->Pause();
 }
 
-void ResumeTerminal() {
-  if (!gStarted || !gPaused) return;
-  gPaused = false;
-  for (std::size_t i = 0; i < kChildSignals.size(); ++i)
-    if (gHeld[i]) sigaction(kChildSignals[i], &gHeldActions[i], nullptr);
-  // The first refresh after endwin puts the terminal back into the program's modes.
-  wrefresh(stdscr);
-  curs_set(0);
-  gActive = true;
-  if (gKittyOn) {
-    gKittyPushed = true;
-    WriteFd(gTtyFd, kKittyPush);
-  }
-  gRedrawRequested = true;
+void Terminal::Resume() {
+  impl_->Resume();
 }
 
 void Terminal::Finish() {

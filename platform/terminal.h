@@ -26,6 +26,14 @@ class Terminal : public KeyInput {
   bool CtrlHeld() override;
   void ResetKeyboard() override;
 
+  // Hands the terminal to a program that the selector runs while it stays (the command
+  // interpreter): the terminal is back in its normal modes, and the Ctrl+C or Ctrl+\ that the
+  // user stops the program with does not end the selector, although the terminal sends it to the
+  // whole process group. Resume takes the terminal back; the screen is drawn again at the next
+  // key poll. Both do nothing when the terminal has not started (tests, a refused start).
+  void Pause();
+  void Resume();
+
   // Restores the terminal. When it never started, writes the non-blank text rows to standard
   // output instead, so that a message printed before the end is seen.
   void Finish();

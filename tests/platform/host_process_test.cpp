@@ -148,6 +148,21 @@ TEST_F(HostProcessTest, PrivateDirectoriesArePrivateAndGoWithoutFollowingLinks) 
   EXPECT_NE(message.find("cannot create"), std::string::npos);
 }
 
+TEST_F(HostProcessTest, AWatchInsideAnotherLeavesTheOuterOneWatchingAndTheLastPutsBackTheAction) {
+  struct sigaction before {};
+  sigaction(SIGHUP, nullptr, &before);
+  {
+    EndSignalWatch outer;
+    { EndSignalWatch inner; }
+    std::raise(SIGHUP);  // would end the test program if the outer watch had gone with the inner
+    EXPECT_EQ(PendingEndSignal(), SIGHUP);
+    ClearPendingEndSignal();
+  }
+  struct sigaction after {};
+  sigaction(SIGHUP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
 TEST_F(HostProcessTest, ACtrlBreakDuringAPlayerIsNotedNotObeyed) {
   EndSignalWatch watch;
   ProgramCall call = Call(Script("player", "#!/bin/sh\nkill -INT $PPID\nsleep 0.2\nexit 0\n"));
