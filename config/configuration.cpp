@@ -12,29 +12,6 @@ namespace kv {
 
 namespace {
 
-enum class Section {
-  kPlayer,
-  kExec,
-  kCompanion,
-  kProgram,
-  kDirect,
-  kQrxOpt,
-  kOption,
-  kErrMes,
-  kOther
-};
-
-struct SectionName {
-  std::string_view name;  // columns 2..7 of the header, compared exactly
-  Section section;
-};
-
-constexpr SectionName kSections[] = {
-    {"PLAYER", Section::kPlayer},  {"EXEC", Section::kExec},     {"SPEXEC", Section::kCompanion},
-    {"PROGRA", Section::kProgram}, {"DIRECT", Section::kDirect}, {"QRXOPT", Section::kQrxOpt},
-    {"OPTION", Section::kOption},  {"ERRMES", Section::kErrMes},
-};
-
 // The program options that QRXOPT accepts; a ranged letter needs the numeric value of its
 // character within low..high.
 struct ProgramOption {
@@ -103,12 +80,6 @@ std::string_view AfterSemicolon(std::string_view line) {
 std::string Label(SharedState& state, std::string_view text) {
   if (text.size() > kLabelWidth) StringFault(state);
   return Fixed(text, kLabelWidth);
-}
-
-Section SectionOf(std::string_view name) {
-  for (const auto& row : kSections)
-    if (row.name == name) return row.section;
-  return Section::kOther;
 }
 
 void CheckEndLine(const Reader& r, std::string_view line) {
@@ -272,27 +243,22 @@ void ErrMesLine(Reader& r, std::string_view line) {
   if (number >= 0 && number < kErrorTextCount) r.state.errorTexts[number] = Mid(line, 9);
 }
 
-void ContentLine(Reader& r, Section section, std::string_view line) {
-  switch (section) {
-    case Section::kPlayer:
-      return PlayerLine(r, line);
-    case Section::kExec:
-      return ExecLine(r, line);
-    case Section::kCompanion:
-      return CompanionLine(r, line);
-    case Section::kProgram:
-      return ProgramLine(r, line);
-    case Section::kDirect:
-      return DirectLine(r, line);
-    case Section::kQrxOpt:
-      return QrxOptLine(r, line);
-    case Section::kOption:
-      return OptionLine(r, line);
-    case Section::kErrMes:
-      return ErrMesLine(r, line);
-    case Section::kOther:
-      return;
-  }
+struct Section {
+  std::string_view name;  // columns 2..7 of the header, compared exactly
+  void (*line)(Reader&, std::string_view);
+};
+
+constexpr Section kSections[] = {
+    {"PLAYER", PlayerLine},  {"EXEC", ExecLine},     {"SPEXEC", CompanionLine},
+    {"PROGRA", ProgramLine}, {"DIRECT", DirectLine}, {"QRXOPT", QrxOptLine},
+    {"OPTION", OptionLine},  {"ERRMES", ErrMesLine},
+};
+
+// Null for a section that the selector does not read: its lines are passed over.
+const Section* FindSection(std::string_view name) {
+  for (const auto& section : kSections)
+    if (section.name == name) return &section;
+  return nullptr;
 }
 
 }  // namespace
@@ -330,7 +296,7 @@ void ParseConfiguration(SharedState& state, std::string_view bytes) {
     if (Begins(line, ';')) continue;
     if (!Begins(line, '*')) Fault(kErrCfgMalformed, r);
     r.header = line;
-    Section section = SectionOf(Mid(line, 2, 6));
+    const Section* section = FindSection(Mid(line, 2, 6));
     // Inside a section the file must go on up to the end line; running out is error 62.
     for (;;) {
       ++r.line;
@@ -340,7 +306,7 @@ void ParseConfiguration(SharedState& state, std::string_view bytes) {
         break;
       }
       if (Begins(line, ';')) continue;
-      ContentLine(r, section, line);
+      if (section) section->line(r, line);
     }
   }
 }

@@ -154,90 +154,107 @@ class Parameters {
   std::vector<std::vector<int>> fields_;
 };
 
+// The control bytes that CTRL makes of the keys besides the letters.
+struct CtrlRow {
+  std::string_view keys;
+  int byte;
+};
+
+constexpr CtrlRow kCtrlRows[] = {
+    {" @2", 0}, {"[3", 27}, {"\\4", 28}, {"]5", 29}, {"^6~", 30}, {"_7/", 31}, {"?8", 127},
+};
+
 // The control byte that CTRL makes of a key, or -1 when CTRL leaves the key alone.
 int CtrlByte(char32_t code) {
   if (code >= 'a' && code <= 'z') return static_cast<int>(code - 'a' + 1);
   if (code >= 'A' && code <= 'Z') return static_cast<int>(code - 'A' + 1);
-  switch (code) {
-    case ' ':
-    case '@':
-    case '2':
-      return 0;
-    case '[':
-    case '3':
-      return 27;
-    case '\\':
-    case '4':
-      return 28;
-    case ']':
-    case '5':
-      return 29;
-    case '^':
-    case '6':
-    case '~':
-      return 30;
-    case '_':
-    case '7':
-    case '/':
-      return 31;
-    case '?':
-    case '8':
-      return 127;
-    default:
-      return -1;
-  }
+  if (code >= 0x80) return -1;
+  for (const auto& row : kCtrlRows)
+    if (row.keys.find(static_cast<char>(code)) != std::string_view::npos) return row.byte;
+  return -1;
 }
 
-constexpr int kKittyLeftShift = 57441;
-constexpr int kKittyLeftCtrl = 57442;
-constexpr int kKittyRightShift = 57447;
-constexpr int kKittyRightCtrl = 57448;
+const std::string kF1 = FunctionKey(1), kF2 = FunctionKey(2), kF3 = FunctionKey(3),
+                  kF4 = FunctionKey(4), kF5 = FunctionKey(5), kF6 = FunctionKey(6),
+                  kF7 = FunctionKey(7), kF8 = FunctionKey(8), kF9 = FunctionKey(9),
+                  kF10 = FunctionKey(10);
+
+// A key by its number in a control sequence: 'u' for a code of the kitty keyboard protocol
+// (CSI code ; modifiers:event ; text u, and xterm's modifyOtherKeys CSI 27 ; modifiers ; code ~,
+// which numbers keys alike), '~' for a VT220 key number (CSI n ; modifiers ~).
+struct NumberedKey {
+  char form;
+  int code;
+  const std::string* key;  // null for a modifier key
+  int modifierBit = 0;     // the modifier key that the protocol reports by itself
+};
+
+constexpr NumberedKey kNumberedKeys[] = {
+    {'u', 27, &kKeyEsc},
+    {'u', 13, &kKeyReturn},
+    {'u', 57414, &kKeyReturn},  // KP_ENTER
+    {'u', 9, &kKeyTab},
+    {'u', 8, &kKeyBs},
+    {'u', 127, &kKeyBs},
+    {'u', 57417, &kKeyLeft},
+    {'u', 57418, &kKeyRight},
+    {'u', 57419, &kKeyUp},
+    {'u', 57420, &kKeyDown},
+    {'u', 57421, &kKeyRollDown},  // PAGE_UP
+    {'u', 57422, &kKeyRollUp},    // PAGE_DOWN
+    {'u', 57423, &kKeyHomeClr},
+    {'u', 57424, &kKeyHelp},  // END
+    {'u', 57425, &kKeyIns},
+    {'u', 57426, &kKeyDel},
+    {'u', 57441, nullptr, kLeftShiftBit},
+    {'u', 57442, nullptr, kLeftCtrlBit},
+    {'u', 57447, nullptr, kRightShiftBit},
+    {'u', 57448, nullptr, kRightCtrlBit},
+    {'~', 1, &kKeyHomeClr},
+    {'~', 7, &kKeyHomeClr},
+    {'~', 2, &kKeyIns},
+    {'~', 3, &kKeyDel},
+    {'~', 4, &kKeyHelp},
+    {'~', 8, &kKeyHelp},
+    {'~', 5, &kKeyRollDown},
+    {'~', 6, &kKeyRollUp},
+    {'~', 11, &kF1},
+    {'~', 12, &kF2},
+    {'~', 13, &kF3},
+    {'~', 14, &kF4},
+    {'~', 15, &kF5},
+    {'~', 17, &kF6},
+    {'~', 18, &kF7},
+    {'~', 19, &kF8},
+    {'~', 20, &kF9},
+    {'~', 21, &kF10},
+    {'~', 23, &kKeyHelp},  // f11
+};
+
+const NumberedKey* FindNumberedKey(char form, int code) {
+  for (const auto& row : kNumberedKeys)
+    if (row.form == form && row.code == code) return &row;
+  return nullptr;
+}
+
 constexpr int kKittyKeypadFirst = 57399;  // KP_0
+constexpr int kKittyKeypadLast = 57416;   // KP_SEPARATOR
 constexpr int kKittyPrivateFirst = 57344;
+constexpr int kKittyPrivateLast = 63743;
+// CSI 27 ; modifiers ; code ~: a key of xterm's modifyOtherKeys, numbered as kitty numbers it.
+constexpr int kModifyOtherKeys = 27;
 
 // A key of the kitty keyboard protocol (CSI code ; modifiers:event ; text u), or of xterm's
 // modifyOtherKeys (CSI 27 ; modifiers ; code ~).
 // shiftedCode is the key's SHIFT form when the terminal reports it (0 otherwise).
 KeyEvent UnicodeKey(int code, int shiftedCode, bool shift, bool ctrl,
                     const std::vector<int>& text) {
-  switch (code) {
-    case 27:
-      return Key(kKeyEsc, shift);
-    case 13:
-    case 57414:  // KP_ENTER
-      return Key(kKeyReturn, shift);
-    case 9:
-      return Key(kKeyTab, shift);
-    case 8:
-    case 127:
-      return Key(kKeyBs, shift);
-    case 57417:
-      return Arrow(kKeyLeft, shift);
-    case 57418:
-      return Arrow(kKeyRight, shift);
-    case 57419:
-      return Arrow(kKeyUp, shift);
-    case 57420:
-      return Arrow(kKeyDown, shift);
-    case 57421:
-      return Key(kKeyRollDown, shift);
-    case 57422:
-      return Key(kKeyRollUp, shift);
-    case 57423:
-      return Key(kKeyHomeClr, shift);
-    case 57424:
-      return Key(kKeyHelp, shift);
-    case 57425:
-      return Key(kKeyIns, shift);
-    case 57426:
-      return Key(kKeyDel, shift);
-    default:
-      break;
-  }
-  if (code >= kKittyKeypadFirst && code <= 57416) {
+  const NumberedKey* named = FindNumberedKey('u', code);
+  if (named && named->key) return Arrow(*named->key, shift);
+  if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) {
     static constexpr std::string_view kKeypadText = "0123456789./*-+=,";
     code = kKeypadText[code - kKittyKeypadFirst];
-  } else if (code >= kKittyPrivateFirst && code <= 63743) {
+  } else if (code >= kKittyPrivateFirst && code <= kKittyPrivateLast) {
     return Nothing();  // media keys, lock keys, f13 and up
   }
   if (ctrl && code < 0x80) {
@@ -300,15 +317,11 @@ KeyEvent CsiKey(std::string_view params, char final) {
   bool release = eventType == 3;
   if (final == 'u') {
     int code = p.Get(0, 0, 0);
-    int bit = code == kKittyLeftShift    ? kLeftShiftBit
-              : code == kKittyRightShift ? kRightShiftBit
-              : code == kKittyLeftCtrl   ? kLeftCtrlBit
-              : code == kKittyRightCtrl  ? kRightCtrlBit
-                                         : 0;
-    if (bit != 0) {
+    const NumberedKey* named = FindNumberedKey('u', code);
+    if (named && named->modifierBit != 0) {
       KeyEvent event;
       event.kind = KeyEvent::Kind::kModifier;
-      event.modifierBit = bit;
+      event.modifierBit = named->modifierBit;
       event.pressed = !release;
       return event;
     }
@@ -332,31 +345,9 @@ KeyEvent CsiKey(std::string_view params, char final) {
       return Nothing();
   }
   int n = p.Get(0, 0, 0);
-  switch (n) {
-    case 1:
-    case 7:
-      return Key(kKeyHomeClr, shift);
-    case 2:
-      return Key(kKeyIns, shift);
-    case 3:
-      return Key(kKeyDel, shift);
-    case 4:
-    case 8:
-      return Key(kKeyHelp, shift);
-    case 5:
-      return Key(kKeyRollDown, shift);
-    case 6:
-      return Key(kKeyRollUp, shift);
-    case 23:
-      return Key(kKeyHelp, shift);
-    case 27:
-      return UnicodeKey(p.Get(2, 0, 0), 0, shift, ctrl, {});
-    default:
-      break;
-  }
-  if (n >= 11 && n <= 15) return FunctionKeyEvent(n - 10, shift);
-  if (n >= 17 && n <= 21) return FunctionKeyEvent(n - 11, shift);
-  return Nothing();
+  if (n == kModifyOtherKeys) return UnicodeKey(p.Get(2, 0, 0), 0, shift, ctrl, {});
+  const NumberedKey* named = FindNumberedKey('~', n);
+  return named ? Key(*named->key, shift) : Nothing();
 }
 
 KeyEvent Ss3Key(int modifierCode, char final) {
