@@ -11,9 +11,6 @@
 #include <random>
 #include <string>
 
-#include "catalogue/dir_cache.h"
-#include "frame/shared_state.h"
-#include "handoff/hand_off.h"
 #include "launcher/demo_files.h"
 #include "platform/host_process.h"
 

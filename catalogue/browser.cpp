@@ -13,6 +13,7 @@
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -9,6 +9,7 @@
 #include "frame/texts.h"
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 
@@ -95,8 +96,7 @@ void RefreshDirCache(SharedState& state) {
       ReadEntryDetails(state, j);
       changed = true;
     }
-    state.screen.Locate(kBarRow, kCountColumn);
-    state.screen.Print(CountField(j + 1));
+    PrintCount(state, j + 1);
     if (state.keys.ReadKey() == kKeyEsc) {
       changed = false;
       break;

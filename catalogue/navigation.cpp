@@ -9,6 +9,7 @@
 #include "frame/texts.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include "catalogue/title_reader.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
-#include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 
@@ -40,8 +40,7 @@ void ReadEntryDetails(SharedState& state, int i) {
 namespace {
 
 void ShowProgress(SharedState& state, int n) {
-  state.screen.Locate(kBarRow, kCountColumn);
-  state.screen.Print(CountField(n));
+  PrintCount(state, n);
 }
 
 }  // namespace

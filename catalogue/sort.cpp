@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/texts.h"
-#include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -11,6 +11,7 @@
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -9,6 +9,7 @@
 #include "handoff/hand_off.h"
 #include "platform/key_codes.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -21,6 +21,7 @@
 #include "screen/function_menu.h"
 #include "screen/help_screen.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -5,7 +5,6 @@
 #include "config/player_choice.h"
 #include "frame/error_trap.h"
 #include "handoff/resume_state.h"
-#include "screen/list_view.h"
 
 namespace kv {
 

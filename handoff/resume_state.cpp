@@ -8,7 +8,7 @@
 #include "catalogue/text_file.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "screen/list_view.h"
+#include "screen/status_area.h"
 
 namespace kv {
 

@@ -9,6 +9,7 @@
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_names.h"
 #include "platform/sjis_display.h"
 
 namespace kv {
@@ -77,10 +78,6 @@ std::string TrimAll(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && IsBlank(text[end - 1])) --end;
   return std::string(text.substr(0, end));
-}
-
-bool HasWildcard(std::string_view text) {
-  return text.find_first_of("*?") != std::string_view::npos;
 }
 
 bool HasDrive(std::string_view path) {

@@ -50,6 +50,10 @@ bool ValidPart(std::string_view part, std::size_t maxBytes) {
 
 }  // namespace
 
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
 // Shift JIS form of a host name, character by character, with "_" for every character that has
 // none (and for bytes that are not UTF-8).
 std::string SjisOrUnderscores(std::string_view host) {

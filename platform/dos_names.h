@@ -20,6 +20,9 @@ namespace kv {
 // character.
 bool IsValidDosName(std::string_view sjis);
 
+// True when a name or path holds a wildcard of DOS, "*" or "?".
+bool HasWildcard(std::string_view text);
+
 // The DOS name of each host name, in the order given.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames);
 

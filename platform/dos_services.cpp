@@ -19,7 +19,6 @@
 #include "frame/text_util.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
-#include "platform/sjis_display.h"
 
 extern char** environ;
 
@@ -190,10 +189,6 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
   for (std::size_t i = 0; i < 11; ++i)
     if (pattern[i] != '?' && pattern[i] != name[i]) return false;
   return true;
-}
-
-bool HasWildcard(std::string_view s) {
-  return s.find_first_of("*?") != std::string_view::npos;
 }
 
 bool ParseDrive(const std::string& word, int& drive) {

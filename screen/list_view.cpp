@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/texts.h"
+#include "screen/status_area.h"
 
 namespace kv {
 
@@ -100,38 +101,10 @@ void ClearListArea(SharedState& state) {
   screen.SetColour(state.cursorColour);
 }
 
-void ShowStatus(SharedState& state, std::string_view text, int colour) {
-  TextScreen& screen = state.screen;
-  screen.SetColour(colour);
-  screen.Locate(1, kStatusColumn);
-  screen.Print(Blanks(kStatusWidth));
-  screen.Locate(1, kStatusColumn);
-  screen.Print(text);
-}
-
-void ShowPath(SharedState& state) {
-  TextScreen& screen = state.screen;
-  screen.SetColour(7);
-  screen.Locate(1, kStatusColumn);
-  screen.Print(Blanks(kStatusWidth));
-  screen.Locate(1, kStatusColumn);
-  if (state.markMode == 1) {
-    screen.SetColour(6);
-    screen.PrintLine(kTextMarkModeNotice);
-  } else {
-    screen.Print(CutSjis(state.currentDrive + state.currentDir, kStatusWidth - 1));
-  }
-}
-
-std::string CountField(int n) {
-  return PadLeft(NumberText(n), 4);
-}
-
 void DrawPage(SharedState& state, int first) {
   TextScreen& screen = state.screen;
   screen.SetColour(6);
-  screen.Locate(kBarRow, kCountColumn);
-  screen.Print(CountField(state.viewCount));
+  PrintCount(state, state.viewCount);
   DrawWindowPage(ListWindow{first, 0}, ViewRows(state));
   ShowPath(state);
 }

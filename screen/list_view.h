@@ -12,8 +12,6 @@
 
 namespace kv {
 
-inline constexpr int kBarRow = 24;
-inline constexpr int kCountColumn = 71;
 inline constexpr int kNameColumn = 3;
 inline constexpr int kTitleColumn = 16;
 
@@ -30,18 +28,12 @@ inline int LabelColumn(int i) {
 void FrameLine(SharedState& state, int x1, int y1, int x2, int y2, int colour, int shape);
 void DrawFrame(SharedState& state);
 void ClearListArea(SharedState& state);
-void ShowPath(SharedState& state);
 void DrawPage(SharedState& state, int first);
 void DrawCursorRow(SharedState& state, int colour);
 void StepUp(SharedState& state);
 void StepDown(SharedState& state);
 void BuildView(SharedState& state);
 
-// A message in the StatusArea: its 35 cells blanked, then the text in the colour.
-void ShowStatus(SharedState& state, std::string_view text, int colour = 6);
-// A number in four columns, right-aligned with its leading blank (the file count and the
-// progress of long operations).
-std::string CountField(int n);
 // Prints a text at a place in a colour.
 void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text);
 // Prints label i of the function-key bar in a colour.

@@ -5,7 +5,6 @@
 #include "catalogue/scan.h"
 #include "launcher/demo_files.h"
 #include "platform/key_codes.h"
-#include "screen/list_view.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

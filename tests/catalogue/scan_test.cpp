@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/dir_cache.h"
 #include "launcher/demo_files.h"
 #include "platform/dos_names.h"
 #include "platform/key_codes.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "config/option_states.h"
 #include "config/player_choice.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_machine.h"

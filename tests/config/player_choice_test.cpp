@@ -4,7 +4,6 @@
 
 #include "config/configuration.h"
 #include "frame/error_trap.h"
-#include "frame/main_loop.h"
 #include "platform/key_codes.h"
 #include "tests/support/test_machine.h"
 

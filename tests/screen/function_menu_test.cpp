@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/navigation.h"
-#include "frame/main_loop.h"
 #include "platform/key_codes.h"
 #include "screen/help_screen.h"
 #include "tests/support/test_machine.h"

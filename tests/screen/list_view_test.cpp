@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

@@ -1,0 +1,39 @@
+#include "screen/status_area.h"
+
+#include "frame/texts.h"
+
+namespace kv {
+
+void ShowStatus(SharedState& state, std::string_view text, int colour) {
+  TextScreen& screen = state.screen;
+  screen.SetColour(colour);
+  screen.Locate(1, kStatusColumn);
+  screen.Print(Blanks(kStatusWidth));
+  screen.Locate(1, kStatusColumn);
+  screen.Print(text);
+}
+
+void ShowPath(SharedState& state) {
+  TextScreen& screen = state.screen;
+  screen.SetColour(7);
+  screen.Locate(1, kStatusColumn);
+  screen.Print(Blanks(kStatusWidth));
+  screen.Locate(1, kStatusColumn);
+  if (state.markMode == 1) {
+    screen.SetColour(6);
+    screen.PrintLine(kTextMarkModeNotice);
+  } else {
+    screen.Print(CutSjis(state.currentDrive + state.currentDir, kStatusWidth - 1));
+  }
+}
+
+std::string CountField(int n) {
+  return PadLeft(NumberText(n), 4);
+}
+
+void PrintCount(SharedState& state, int n) {
+  state.screen.Locate(kBarRow, kCountColumn);
+  state.screen.Print(CountField(n));
+}
+
+}  // namespace kv

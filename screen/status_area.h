@@ -1,0 +1,25 @@
+// The StatusArea on row 1, which carries the current path, the notices and the questions of
+// every command, and the count field on the function-key bar.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/shared_state.h"
+
+namespace kv {
+
+inline constexpr int kBarRow = 24;
+inline constexpr int kCountColumn = 71;
+
+// A message in the StatusArea: its 35 cells blanked, then the text in the colour.
+void ShowStatus(SharedState& state, std::string_view text, int colour = 6);
+// The StatusArea at rest: the current path, or the notice of mark mode.
+void ShowPath(SharedState& state);
+// A number in four columns, right-aligned with its leading blank (the file count and the
+// progress of long operations).
+std::string CountField(int n);
+// The count field at its place on the bar, in the current colour.
+void PrintCount(SharedState& state, int n);
+
+}  // namespace kv
