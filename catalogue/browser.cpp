@@ -11,6 +11,7 @@
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
 #include "screen/status_area.h"
@@ -27,7 +28,7 @@ bool IsDirectoryAttribute(int a) {
 }
 
 void BlankPane(SharedState& state) {
-  state.screen.SetColour(7);
+  state.screen.SetColour(kColourNormal);
   for (int row = kListTopRow; row <= kListBottomRow; ++row) {
     state.screen.Locate(row, kPaneColumn);
     state.screen.Print(Blanks(kPaneWidth));
@@ -64,7 +65,7 @@ ListRows PaneRows(SharedState& state) {
 }
 
 void EraseLeftEdge(SharedState& state) {
-  FrameLine(state, 531, 25, 531, 359, 0, 0);
+  ListAreaLine(state, kBrowserPaneX, kLineErased);
 }
 
 // Entry into the directory of the path: its subdirectories in the pane, the cursor on the
@@ -89,7 +90,7 @@ bool OpenDirectory(Walk& walk) {
   ClearListArea(state);
   state.dirList[0] =
       Fixed(walk.mode == BrowseMode::kSearch ? kTextSearchEntry : kTextExecuteEntry, kNameWidth);
-  FrameLine(state, 531, 24, 636, 360, 4, 1);
+  PaneOutline(state, kBrowserPaneX);
   walk.window = ListWindow{};
   DrawWindowPage(walk.window, PaneRows(state));
   return true;
@@ -105,7 +106,7 @@ void ShowCursorSlot(const Walk& walk) {
              CutSjis(std::string(walk.driveRoot) + walk.path +
                          (named ? TrimRight(state.dirList[slot]) : std::string()),
                      kStatusWidth - 1),
-             7);
+             kColourNormal);
 }
 
 // The next key, or the empty text once the current drive is no longer ready.

@@ -6,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 
 namespace kv {
@@ -28,9 +29,9 @@ int MarkColumn(int j) {
 
 void EditMask(SharedState& state) {
   TextScreen& screen = state.screen;
-  FrameLine(state, 227, 25, 227, 359, 4, 0);
+  ListAreaLine(state, kMaskColumnX, kLineFrame);
   ClearListArea(state);
-  screen.SetColour(7);
+  screen.SetColour(kColourNormal);
 
   std::array<std::array<MaskItem, 2>, kShowFlagRows> items;
   auto markOf = [&](int r, int j) {
@@ -57,21 +58,21 @@ void EditMask(SharedState& state) {
   };
   for (;;) {
     reprint(state.cursorColour);
-    screen.SetColour(7);
+    screen.SetColour(kColourNormal);
     screen.Locate(row + kListTopRow, MarkColumn(column));
     screen.Print(items[row][column].mark);
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
-      reprint(7);
+      reprint(kColourNormal);
       row = std::max(0, row - 1);
     } else if (key == kKeyDown) {
-      reprint(7);
+      reprint(kColourNormal);
       if (row < kShowFlagRows - 1 && !items[row + 1][column].extension.empty()) ++row;
     } else if (key == kKeyLeft) {
-      reprint(7);
+      reprint(kColourNormal);
       if (!items[row][0].extension.empty()) column = 0;
     } else if (key == kKeyRight) {
-      reprint(7);
+      reprint(kColourNormal);
       if (!items[row][1].extension.empty()) column = 1;
     } else if (key == kKeySpace) {
       edited = true;
@@ -80,7 +81,7 @@ void EditMask(SharedState& state) {
       items[row][column].mark = markOf(row, column);
     } else if (key == kKeyEsc) {
       if (edited) BuildView(state);
-      FrameLine(state, 227, 25, 227, 359, 0, 0);
+      ListAreaLine(state, kMaskColumnX, kLineErased);
       ClearListArea(state);
       state.topIndex = 0;
       state.cursorRow = 0;

@@ -7,6 +7,7 @@
 #include "catalogue/file_services.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
+#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
@@ -69,7 +70,7 @@ void SaveCurrentDir(SharedState& state) {
 }
 
 void BlankChooserColumns(SharedState& state) {
-  state.screen.SetColour(7);
+  state.screen.SetColour(kColourNormal);
   for (int row = kListTopRow; row <= kListBottomRow; ++row) {
     state.screen.Locate(row, 3);
     state.screen.Print("  ");
@@ -109,21 +110,21 @@ int ChooseDrive(SharedState& state) {
   items.resize(std::max(count + 1, kPageRows));
   for (;;) {
     ClearListArea(state);
-    FrameLine(state, 41, 24, 41, 360, 4, 0);
+    FrameLine(state, kDriveColumnX, kFrameTop, kDriveColumnX, kBarLineY, kLineFrame, kShapeLine);
     int selection = std::clamp(DriveIndex(state), 0, std::max(0, count - 1));
     std::string answer = PickFromList(state, kListTopRow, 3, count, selection, items);
     int code = static_cast<unsigned char>(answer[0]);
     if (code == kPickLeft) continue;
     if (code == kPickCancelled || code == kPickRight) {
       BlankChooserColumns(state);
-      FrameLine(state, 41, 25, 41, 359, 0, 0);
+      ListAreaLine(state, kDriveColumnX, kLineErased);
       DrawPage(state, state.topIndex);
       return kDriveCancelled;
     }
     char letter = static_cast<char>('A' + code - 1);
     if (!DriveReady(state, letter)) return kDriveAskAgain;
     if (!ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) return kDriveAskAgain;
-    FrameLine(state, 41, 25, 41, 359, 0, 0);
+    ListAreaLine(state, kDriveColumnX, kLineErased);
     BlankChooserColumns(state);
     return code - 1;
   }
@@ -143,13 +144,13 @@ void ChooseDirect(SharedState& state) {
   int code = kPickRight;
   int selection = 0;
   while (code == kPickRight) {
-    FrameLine(state, 451, 24, 636, 360, 4, 1);
+    PaneOutline(state, kDirectPaneX);
     ShowPath(state);
     selection = 0;
     code = static_cast<unsigned char>(
         PickFromList(state, kListTopRow, 59, kPageRows, selection, labels)[0]);
   }
-  FrameLine(state, 451, 25, 451, 359, 0, 0);
+  ListAreaLine(state, kDirectPaneX, kLineErased);
   if (code == kPickCancelled || code == kPickLeft) {
     DrawPage(state, state.topIndex);
     return;

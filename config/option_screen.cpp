@@ -8,6 +8,7 @@
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
@@ -19,13 +20,21 @@ namespace {
 
 constexpr int kMarkColumn = 11;
 constexpr int kLabelColumn = 16;
+// The brackets of a value edited in the StatusArea stand in the two columns before it.
+constexpr int kFieldLeftColumn = kStatusColumn - 2;
+constexpr int kChoiceTextColumn = 9;
+
+// Choice 1 of a group stands on the first list row; slot 0, which holds none, on the rule above.
+int ChoiceRow(int choice) {
+  return kListTopRow - 1 + choice;
+}
 
 void DrawOptionRow(SharedState& state, int row, const PlayerOption& option, int colour) {
-  PrintAt(state, row, 1, colour, Blanks(79));
+  PrintAt(state, row, 1, colour, Blanks(kListColumns));
   PrintAt(state, row, 2, colour, option.code);
   bool on = !option.state.empty() && option.state[0] == kOptionOn;
   PrintAt(state, row, kMarkColumn, colour, on ? kTextOn : kTextOff);
-  PrintAt(state, row, kLabelColumn, colour, CutSjis(option.text, 64));
+  PrintAt(state, row, kLabelColumn, colour, CutSjis(option.text, kLabelWidth));
 }
 
 // The option as it goes on the command line, for the StatusArea.
@@ -44,11 +53,11 @@ void EditStringValue(SharedState& state, PlayerOption& option) {
   std::string value = Fixed(encoded.substr(3), static_cast<std::size_t>(length));
   // A value wider than the StatusArea is edited in its first columns; the rest stays.
   int shown = std::min(length, kMaxEditedValue);
-  ShowStatus(state, "", 7);
-  PrintAt(state, 1, 43, 7, kTextFieldLeft);
-  PrintAt(state, 1, kStatusColumn + shown, 7, kTextFieldRight);
+  ShowStatus(state, "", kColourNormal);
+  PrintAt(state, 1, kFieldLeftColumn, kColourNormal, kTextFieldLeft);
+  PrintAt(state, 1, kStatusColumn + shown, kColourNormal, kTextFieldRight);
   std::string edited = EditLine(state, 1, kStatusColumn, value.substr(0, shown));
-  PrintAt(state, 1, 43, 7, Blanks(37));
+  PrintAt(state, 1, kFieldLeftColumn, kColourNormal, Blanks(kStatusWidth + 2));
   encoded =
       encoded.substr(0, 3) + Fixed(edited, static_cast<std::size_t>(shown)) + value.substr(shown);
 }
@@ -99,17 +108,17 @@ bool EditPlayerOptions(SharedState& state, int player) {
   bool redraw = true;
   for (;;) {
     if (redraw) {
-      ShowStatus(state, "", 7);
-      FrameLine(state, 59, 25, 59, 359, 4, 0);
-      FrameLine(state, 115, 25, 115, 359, 4, 0);
+      ShowStatus(state, "", kColourNormal);
+      ListAreaLine(state, kOptionCodeX, kLineFrame);
+      ListAreaLine(state, kDividerX, kLineFrame);
       window = ListWindow{};
       DrawWindowPage(window, rows);
       redraw = false;
     }
     PlayerOption& current = options[CursorItem(window)];
     DrawWindowCursor(window, rows, state.cursorColour);
-    state.screen.SetColour(7);
-    ShowStatus(state, CutSjis(CommandLineForm(current), kStatusWidth), 7);
+    state.screen.SetColour(kColourNormal);
+    ShowStatus(state, CutSjis(CommandLineForm(current), kStatusWidth), kColourNormal);
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
       StepWindowUp(state.screen, window, rows);
@@ -146,25 +155,27 @@ void ChooseChoice(SharedState& state, int option, int player) {
   // A group that never closed, or a state from a damaged QRX.DEF, has no choices to show.
   if (group < 1 || group >= kGroupSlots) return;
   const auto& choices = state.menus.choices[group];
-  FrameLine(state, 115, 25, 115, 359, 0, 0);
+  ListAreaLine(state, kDividerX, kLineErased);
   for (int e = 0; e < kChoiceSlots; ++e) {
-    PrintAt(state, e + 2, 1, 7, Blanks(79));
-    PrintAt(state, e + 2, 2, 7, choices[e].code);
-    PrintAt(state, e + 2, 9, 7, CutSjis(choices[e].text, 64));
+    PrintAt(state, ChoiceRow(e), 1, kColourNormal, Blanks(kListColumns));
+    PrintAt(state, ChoiceRow(e), 2, kColourNormal, choices[e].code);
+    PrintAt(state, ChoiceRow(e), kChoiceTextColumn, kColourNormal,
+            CutSjis(choices[e].text, kLabelWidth));
   }
   int chosen = 1;
   auto printChoice = [&](int colour) {
-    PrintAt(state, chosen + 2, 2, colour, choices[chosen].code);
-    PrintAt(state, chosen + 2, 9, colour, CutSjis(choices[chosen].text, 64));
+    PrintAt(state, ChoiceRow(chosen), 2, colour, choices[chosen].code);
+    PrintAt(state, ChoiceRow(chosen), kChoiceTextColumn, colour,
+            CutSjis(choices[chosen].text, kLabelWidth));
   };
   for (;;) {
     printChoice(state.cursorColour);
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
-      printChoice(7);
+      printChoice(kColourNormal);
       chosen = std::max(1, chosen - 1);
     } else if (key == kKeyDown) {
-      printChoice(7);
+      printChoice(kColourNormal);
       if (chosen + 1 < kChoiceSlots && !choices[chosen + 1].text.empty()) ++chosen;
     } else if (key == kKeyReturn) {
       encoded = encoded.substr(0, 3) + Fixed(choices[chosen].code, kCodeWidth);
@@ -173,13 +184,13 @@ void ChooseChoice(SharedState& state, int option, int player) {
       break;
     }
   }
-  FrameLine(state, 451, 25, 451, 359, 0, 0);
+  ListAreaLine(state, kDirectPaneX, kLineErased);
   ClearListArea(state);
 }
 
 void EditOptions(SharedState& state, std::string_view name) {
   if (name == Blanks(kNameWidth)) return;
-  FrameLine(state, 115, 25, 115, 359, 0, 0);
+  ListAreaLine(state, kDividerX, kLineErased);
   const bool perFile = !name.empty();
   // A file's own options are set on a copy: the options of all files stay as they were.
   OptionMenus saved;
@@ -187,7 +198,7 @@ void EditOptions(SharedState& state, std::string_view name) {
 
   const int player = ChoosePlayer(state);
   if (player == kNoPlayer) {
-    FrameLine(state, 115, 25, 115, 359, 4, 0);
+    ListAreaLine(state, kDividerX, kLineFrame);
     ClearListArea(state);
     DrawPage(state, state.topIndex);
     return;
@@ -200,13 +211,13 @@ void EditOptions(SharedState& state, std::string_view name) {
   if (changed) SaveOptionStates(state);
   ClearListArea(state);
   ShowPath(state);
-  FrameLine(state, 59, 25, 59, 359, 0, 0);
+  ListAreaLine(state, kOptionCodeX, kLineErased);
   DrawPage(state, state.topIndex);
 }
 
 void PerFileOptions(SharedState& state) {
   const std::string& name = state.viewTable[state.topIndex + state.cursorRow].file.name;
-  state.screen.SetColour(7);
+  state.screen.SetColour(kColourNormal);
   state.screen.Locate(1, kStatusColumn);
   state.screen.PrintLine(CutSjis(state.currentDrive + state.currentDir + name, kStatusWidth));
   EditOptions(state, name);

@@ -8,6 +8,7 @@
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
 
@@ -23,9 +24,15 @@ const std::string& CursorName(const SharedState& state) {
   return state.viewTable[state.topIndex + state.cursorRow].file.name;
 }
 
+// The rows of the extensions, under the title line.
+int ExtensionRow(int i) {
+  return kListTopRow + 1 + i;
+}
+
 // Cut so that a row never runs into the next one.
 std::string PlayerLine(const SharedState& state, int player) {
-  return CutSjis(state.players[player].command + " " + OptionArguments(state, player), 78);
+  return CutSjis(state.players[player].command + " " + OptionArguments(state, player),
+                 kListColumns - 1);
 }
 
 }  // namespace
@@ -35,12 +42,13 @@ std::string OptionArguments(const SharedState& state, int player) {
   if (player < 0 || player >= kPlayerSlots) return arguments;
   const auto& options = state.menus.options[player];
   for (int i = 0; i < state.menus.optionCount[player] && i < kOptionSlots; ++i) {
-    const std::string& s = options[i].state;
-    if (s.empty() || s[0] != kOptionOn) continue;
-    char kind = s.size() > 1 ? s[1] : 0;
+    const std::string& encoded = options[i].state;
+    if (encoded.empty() || encoded[0] != kOptionOn) continue;
+    char kind = encoded.size() > 1 ? encoded[1] : 0;
     arguments += state.players[player].optionSwitch;
     if (kind != kKindChoice) arguments += TrimRight(options[i].code);
-    if (kind != kKindSwitch && s.size() > 3) arguments += TrimBlanks(CutAtTab(s.substr(3)));
+    if (kind != kKindSwitch && encoded.size() > 3)
+      arguments += TrimBlanks(CutAtTab(encoded.substr(3)));
     arguments += ' ';
   }
   return arguments;
@@ -109,61 +117,65 @@ std::optional<std::string> BuildCommandLine(SharedState& state, const Resolution
 
 void DrawPlayerList(SharedState& state, std::string_view title) {
   ClearListArea(state);
-  PrintAt(state, 3, 2, 7, title);
-  for (int p = 1; p <= kMaxPlayers; ++p) PrintAt(state, p + 3, 2, 7, PlayerLine(state, p));
+  PrintAt(state, kListTopRow, 2, kColourNormal, title);
+  for (int p = 1; p <= kMaxPlayers; ++p)
+    PrintAt(state, kListTopRow + p, 2, kColourNormal, PlayerLine(state, p));
 }
 
-void ShowSelectedPlayer(SharedState& state, int s) {
-  PrintAt(state, s + 3, 2, state.cursorColour, PlayerLine(state, s));
+void ShowSelectedPlayer(SharedState& state, int player) {
+  PrintAt(state, kListTopRow + player, 2, state.cursorColour, PlayerLine(state, player));
 }
 
-bool MovePlayerCursor(SharedState& state, const std::string& key, int& s) {
+bool MovePlayerCursor(SharedState& state, const std::string& key, int& player) {
   if (key != kKeyUp && key != kKeyDown) return false;
-  PrintAt(state, s + 3, 2, 7, PlayerLine(state, s));
+  PrintAt(state, kListTopRow + player, 2, kColourNormal, PlayerLine(state, player));
   if (key == kKeyUp) {
-    s = std::max(1, s - 1);
-  } else if (s + 1 <= state.playerCount) {
-    ++s;
+    player = std::max(1, player - 1);
+  } else if (player + 1 <= state.playerCount) {
+    ++player;
   }
   return true;
 }
 
 void ChooseExtensionPlayers(SharedState& state) {
-  FrameLine(state, 115, 25, 115, 359, 0, 0);
+  ListAreaLine(state, kDividerX, kLineErased);
   ClearListArea(state);
-  PrintAt(state, 3, 2, 7, kTextPlayerSelect);
+  PrintAt(state, kListTopRow, 2, kColourNormal, kTextPlayerSelect);
   auto playerName = [&](int p) {
     return p >= 0 && p < kPlayerSlots ? state.players[p].name : Blanks(kPlayerNameWidth);
   };
   for (int i = 0; i < state.execCount; ++i) {
-    PrintAt(state, i + 4, 2, 7, state.execTable[i].extension);
+    PrintAt(state, ExtensionRow(i), 2, kColourNormal, state.execTable[i].extension);
     for (int c = 1; c <= kMaxPlayers; ++c)
-      PrintAt(state, i + 4, PlayerNameColumn(c), 7, playerName(c));
+      PrintAt(state, ExtensionRow(i), PlayerNameColumn(c), kColourNormal, playerName(c));
     int p = state.execTable[i].player;
-    PrintAt(state, i + 4, PlayerNameColumn(p), state.cursorColour, playerName(p));
+    PrintAt(state, ExtensionRow(i), PlayerNameColumn(p), state.cursorColour, playerName(p));
   }
-  int r = 0;
+  int row = 0;
   for (;;) {
-    int& player = state.execTable[r].player;
-    PrintAt(state, r + 4, 2, state.cursorColour, state.execTable[r].extension);
-    PrintAt(state, r + 4, PlayerNameColumn(player), state.cursorColour, playerName(player));
+    int& player = state.execTable[row].player;
+    PrintAt(state, ExtensionRow(row), 2, state.cursorColour, state.execTable[row].extension);
+    PrintAt(state, ExtensionRow(row), PlayerNameColumn(player), state.cursorColour,
+            playerName(player));
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
-      PrintAt(state, r + 4, 2, 7, state.execTable[r].extension);
-      r = std::max(0, r - 1);
+      PrintAt(state, ExtensionRow(row), 2, kColourNormal, state.execTable[row].extension);
+      row = std::max(0, row - 1);
     } else if (key == kKeyDown) {
-      PrintAt(state, r + 4, 2, 7, state.execTable[r].extension);
-      if (r + 1 < state.execCount && r < kExecRows - 1) ++r;
+      PrintAt(state, ExtensionRow(row), 2, kColourNormal, state.execTable[row].extension);
+      if (row + 1 < state.execCount && row < kExecRows - 1) ++row;
     } else if (key == kKeyLeft) {
-      PrintAt(state, r + 4, PlayerNameColumn(player), 7, playerName(player));
+      PrintAt(state, ExtensionRow(row), PlayerNameColumn(player), kColourNormal,
+              playerName(player));
       player = std::max(1, player - 1);
     } else if (key == kKeyRight) {
-      PrintAt(state, r + 4, PlayerNameColumn(player), 7, playerName(player));
+      PrintAt(state, ExtensionRow(row), PlayerNameColumn(player), kColourNormal,
+              playerName(player));
       ++player;
       if (player == kPlayerSlots) player = kMaxPlayers;
       if (player == state.playerCount + 1) player = state.playerCount;
     } else if (key == kKeyEsc) {
-      FrameLine(state, 115, 25, 115, 359, 4, 0);
+      ListAreaLine(state, kDividerX, kLineFrame);
       ClearListArea(state);
       DrawPage(state, state.topIndex);
       return;
@@ -177,23 +189,23 @@ void PlayWithChosenPlayer(SharedState& state) {
   bool listed = false;
   for (int n = 0; n < state.execCount; ++n) listed |= state.execTable[n].extension == extension;
   if (!listed) return;
-  FrameLine(state, 115, 25, 115, 359, 0, 0);
+  ListAreaLine(state, kDividerX, kLineErased);
   DrawPlayerList(state, kTextPlayerSelect);
-  int s = 1;
+  int player = 1;
   for (;;) {
-    ShowSelectedPlayer(state, s);
+    ShowSelectedPlayer(state, player);
     std::string key;
     while (key.empty()) {
       key = state.keys.ReadKey(kKeyPollMs);
       if (!DriveReady(state, state.currentDrive[0])) key = kKeyEsc;
     }
-    if (MovePlayerCursor(state, key, s)) {
+    if (MovePlayerCursor(state, key, player)) {
       continue;
     } else if (key == kKeyReturn) {
-      int playerNo = s;
-      HandOff(state, name, state.players[s].command, playerNo, HandOffMode::kNormal);
+      int playerNo = player;
+      HandOff(state, name, state.players[player].command, playerNo, HandOffMode::kNormal);
     } else if (key == kKeyEsc) {
-      FrameLine(state, 115, 25, 115, 359, 4, 0);
+      ListAreaLine(state, kDividerX, kLineFrame);
       ClearListArea(state);
       DrawPage(state, state.topIndex);
       return;

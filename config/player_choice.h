@@ -25,12 +25,12 @@ struct Resolution {
 // The options of a player as they go on its command line, each followed by a blank.
 std::string OptionArguments(const SharedState& state, int player);
 // The player lists of the option and play screens: a title on row 3 and players 1..9 on rows
-// 4..12, each its command and option arguments. MovePlayerCursor moves the selected player s
+// 4..12, each its command and option arguments. MovePlayerCursor moves the selected player
 // for cursor up and down (within 1..playerCount) and says whether the key was one of them;
-// ShowSelectedPlayer shows row s in the cursor colour.
+// ShowSelectedPlayer shows the player's row in the cursor colour.
 void DrawPlayerList(SharedState& state, std::string_view title);
-bool MovePlayerCursor(SharedState& state, const std::string& key, int& s);
-void ShowSelectedPlayer(SharedState& state, int s);
+bool MovePlayerCursor(SharedState& state, const std::string& key, int& player);
+void ShowSelectedPlayer(SharedState& state, int player);
 
 // name: a 12-character name field. A non-empty command (a chosen player) is kept as it is.
 Resolution ResolvePlayer(SharedState& state, std::string_view name, std::string_view command,

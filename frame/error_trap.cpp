@@ -3,6 +3,7 @@
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/dos_errors.h"
+#include "screen/colours.h"
 
 namespace kv {
 
@@ -35,10 +36,10 @@ void ErrorScreen(SharedState& state, int number, int line) {
   TextScreen& screen = state.screen;
   if ((number >= 1 && number <= 70) || (number >= 72 && number <= 76)) {
     screen.ClearAll();
-    screen.SetColour(2);
+    screen.SetColour(kColourHeading);
     screen.Locate(1, 1);
     screen.PrintLine(kTextErrorTitle);
-    screen.SetColour(7);
+    screen.SetColour(kColourNormal);
     screen.Locate(2, 1);
     screen.Print(kTextErrorNo);
     screen.Print(PrintedNumber(number));
@@ -50,7 +51,7 @@ void ErrorScreen(SharedState& state, int number, int line) {
   }
   switch (number) {
     case kErrNotReady:
-      screen.SetColour(6);
+      screen.SetColour(kColourStatus);
       screen.Locate(1, kStatusColumn);
       screen.Print(kTextNotReady);
       WaitKey(state);
@@ -81,7 +82,7 @@ void ErrorScreen(SharedState& state, int number, int line) {
       return;
     default:
       screen.ClearAll();
-      screen.SetColour(7);
+      screen.SetColour(kColourNormal);
       screen.Locate(1, 1);
       screen.Print(state.errorTexts[77]);
       return;

@@ -17,6 +17,7 @@
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/function_menu.h"
 #include "screen/help_screen.h"
@@ -168,38 +169,42 @@ Command FunctionCommand(int i) {
 }
 
 void FunctionKeyCall(SharedState& state, int label, Command command) {
-  PrintLabel(state, label, 4);
+  PrintLabel(state, label, kColourActive);
   command(state);
-  PrintLabel(state, label, 3);
+  PrintLabel(state, label, kColourLabel);
 }
 
+// ROLL UP and ROLL DOWN move the page and the cursor by ten rows.
+constexpr int kRollRows = 10;
+
 void RollDown(SharedState& state) {
-  DrawCursorRow(state, 7);
-  if (state.cursorRow == 0 && state.topIndex > 0 && state.topIndex < 10) {
+  DrawCursorRow(state, kColourNormal);
+  if (state.cursorRow == 0 && state.topIndex > 0 && state.topIndex < kRollRows) {
     state.topIndex = 0;
     DrawPage(state, state.topIndex);
   }
-  if (state.cursorRow == 0 && state.topIndex >= 10) {
-    state.topIndex -= 10;
+  if (state.cursorRow == 0 && state.topIndex >= kRollRows) {
+    state.topIndex -= kRollRows;
     DrawPage(state, state.topIndex);
   }
-  state.cursorRow = state.cursorRow < 10 ? 0 : state.cursorRow - 10;
+  state.cursorRow = state.cursorRow < kRollRows ? 0 : state.cursorRow - kRollRows;
 }
 
 void RollUp(SharedState& state) {
-  DrawCursorRow(state, 7);
-  const int last = state.viewCount - kPageRows;
-  if (state.cursorRow == 19 && state.topIndex >= state.viewCount - 29 && state.topIndex != last) {
+  DrawCursorRow(state, kColourNormal);
+  const int last = state.viewCount - kPageRows;  // the top of the last page
+  const bool beyondLast = state.topIndex + kRollRows > last;
+  if (state.cursorRow == kLastRow && beyondLast && state.topIndex != last) {
     state.topIndex = last;
     DrawPage(state, state.topIndex);
-  } else if (state.cursorRow == 19 && state.topIndex < state.viewCount - 29) {
-    state.topIndex += 10;
+  } else if (state.cursorRow == kLastRow && !beyondLast) {
+    state.topIndex += kRollRows;
     DrawPage(state, state.topIndex);
   }
-  if (state.cursorRow > 9) {
-    state.cursorRow = state.viewCount >= kPageRows ? 19 : state.viewCount - 1;
-  } else if (state.cursorRow + 10 < state.viewCount) {
-    state.cursorRow += 10;
+  if (state.cursorRow >= kRollRows) {
+    state.cursorRow = state.viewCount >= kPageRows ? kLastRow : state.viewCount - 1;
+  } else if (state.cursorRow + kRollRows < state.viewCount) {
+    state.cursorRow += kRollRows;
   } else {
     state.cursorRow = std::max(0, state.viewCount - 1);
   }
@@ -235,7 +240,7 @@ void ToggleMark(SharedState& state) {
       state.markOrder[--state.markCount] = -1;
     }
   }
-  state.screen.SetColour(7);
+  state.screen.SetColour(kColourNormal);
   StepDown(state);
 }
 

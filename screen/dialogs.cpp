@@ -4,6 +4,7 @@
 
 #include "frame/error_trap.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
 #include "screen/status_area.h"
@@ -11,7 +12,7 @@
 namespace kv {
 
 bool AskYesNo(SharedState& state, std::string_view question) {
-  ShowStatus(state, "", 6);
+  ShowStatus(state, "", kColourStatus);
   state.screen.Locate(1, kStatusColumn);
   state.screen.PrintLine(question);
   std::string key = WaitKey(state);
@@ -37,9 +38,9 @@ std::string PickFromList(SharedState& state, int topRow, int column, int count, 
   };
   ClearListArea(state);
   ListWindow window;
-  if (selection > kPageRows - 1) {
-    window.topIndex = selection - (kPageRows - 1);
-    selection = kPageRows - 1;
+  if (selection > kLastRow) {
+    window.topIndex = selection - kLastRow;
+    selection = kLastRow;
   }
   window.cursorRow = std::max(0, selection);
   DrawWindowPage(window, rows);
@@ -75,12 +76,12 @@ std::string EditLine(SharedState& state, int row, int column, std::string_view t
   std::string cells(text);  // one byte a cell
   int pos = 1;
   for (;;) {
-    screen.SetColour(7);
+    screen.SetColour(kColourNormal);
     for (int k = 1; k <= length; ++k) {
       screen.Locate(row, column + k - 1);
       screen.PrintLine(cells.substr(k - 1, 1));
     }
-    screen.SetColour(15);
+    screen.SetColour(kColourEditCursor);
     screen.Locate(row, column + pos - 1);
     screen.PrintLine(cells.substr(pos - 1, 1));
     std::string key = WaitKey(state);
@@ -113,10 +114,10 @@ std::string EditLine(SharedState& state, int row, int column, std::string_view t
       cells.erase(static_cast<std::size_t>(pos - 1), 1);
       cells.push_back(' ');
     } else if (key == kKeyReturn) {
-      screen.SetColour(7);
+      screen.SetColour(kColourNormal);
       return cells;
     } else if (key == kKeyEsc) {
-      screen.SetColour(7);
+      screen.SetColour(kColourNormal);
       return std::string(text);
     }
   }

@@ -4,6 +4,7 @@
 #include "catalogue/scan.h"
 #include "frame/main_loop.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 
 namespace kv {
@@ -16,7 +17,7 @@ constexpr int kLoadIndex = 8;
 // pointer while the directory is read.
 void LoadFromMenu(SharedState& state) {
   ClearListArea(state);
-  PrintLabel(state, kLoadIndex, 3);
+  PrintLabel(state, kLoadIndex, kColourLabel);
   state.topIndex = 0;
   state.cursorRow = 0;
   ScanDirectory(state, state.currentDrive + state.currentDir);
@@ -28,25 +29,25 @@ void LoadFromMenu(SharedState& state) {
 
 void FunctionMenu(SharedState& state) {
   for (;;) {
-    PrintLabel(state, state.menuIndex, 4);
+    PrintLabel(state, state.menuIndex, kColourActive);
     std::string key;
     while (key.empty()) {
       key = state.keys.ReadKey(kKeyPollMs);
       if (!DriveReady(state, state.currentDrive[0])) key = kKeyEsc;
     }
     if (key == kKeyLeft || key == kKeyRight) {
-      PrintLabel(state, state.menuIndex, 3);
-      state.menuIndex = (state.menuIndex + (key == kKeyLeft ? 9 : 1)) % 10;
+      PrintLabel(state, state.menuIndex, kColourLabel);
+      state.menuIndex = (state.menuIndex + (key == kKeyLeft ? kLabelCount - 1 : 1)) % kLabelCount;
     } else if (key == kKeyReturn) {
       if (state.menuIndex == kLoadIndex) {
         LoadFromMenu(state);
       } else {
         FunctionCommand(state.menuIndex)(state);
       }
-      PrintLabel(state, state.menuIndex, 3);
+      PrintLabel(state, state.menuIndex, kColourLabel);
       return;
     } else if (key == kKeyEsc || key == kKeyTab) {
-      PrintLabel(state, state.menuIndex, 3);
+      PrintLabel(state, state.menuIndex, kColourLabel);
       return;
     }
   }

@@ -3,6 +3,7 @@
 #include "catalogue/file_services.h"
 #include "frame/texts.h"
 #include "platform/key_codes.h"
+#include "screen/colours.h"
 #include "screen/list_view.h"
 
 namespace kv {
@@ -11,7 +12,7 @@ void HelpScreen(SharedState& state) {
   TextScreen& screen = state.screen;
   constexpr int kLastFirstLine = static_cast<int>(kHelpLines.size()) - kPageRows;  // 8
   ClearListArea(state);
-  screen.SetColour(7);
+  screen.SetColour(kColourNormal);
   for (int r = 0; r < kPageRows; ++r) {
     screen.Locate(r + kListTopRow, 2);
     screen.PrintLine(kHelpLines[r]);

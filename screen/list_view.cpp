@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "frame/texts.h"
+#include "screen/colours.h"
 #include "screen/status_area.h"
 
 namespace kv {
 
 namespace {
+
+constexpr int kFilesColumn = 75;
 
 char RowMark(const SharedState& state, const ViewEntry& entry) {
   return state.markMode == 1 ? entry.mark : entry.file.companion;
@@ -58,27 +61,40 @@ void FrameLine(SharedState& state, int x1, int y1, int x2, int y2, int colour, i
   if (QrxOpt(state, 'G') == '+') state.screen.DrawLine(x1, y1, x2, y2, colour, shape);
 }
 
+void ListAreaLine(SharedState& state, int x, int colour) {
+  FrameLine(state, x, kFrameTop + 1, x, kBarLineY - 1, colour, kShapeLine);
+}
+
+void PaneOutline(SharedState& state, int x) {
+  FrameLine(state, x, kFrameTop, kFrameRight, kBarLineY, kLineFrame, kShapeBox);
+}
+
 void DrawFrame(SharedState& state) {
   TextScreen& screen = state.screen;
-  screen.SetColour(7);
-  FrameLine(state, 4, 24, 636, 393, 4, 1);
-  FrameLine(state, 4, 360, 636, 360, 4, 0);
-  FrameLine(state, 115, 24, 115, 360, 4, 0);
-  for (int i = 1; i <= 10; ++i) FrameLine(state, 56 * i + 3, 360, 56 * i + 3, 392, 4, 0);
-  FrameLine(state, 283, 361, 283, 392, 2, 0);
+  screen.SetColour(kColourNormal);
+  FrameLine(state, kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kLineFrame, kShapeBox);
+  FrameLine(state, kFrameLeft, kBarLineY, kFrameRight, kBarLineY, kLineFrame, kShapeLine);
+  FrameLine(state, kDividerX, kFrameTop, kDividerX, kBarLineY, kLineFrame, kShapeLine);
+  for (int i = 1; i <= kLabelCount; ++i) {
+    const int x = LabelSeparatorX(i);
+    FrameLine(state, x, kBarLineY, x, kFrameBottom - 1, kLineFrame, kShapeLine);
+  }
+  // The separator between " Play " and " Mask " once more, in green.
+  const int middle = LabelSeparatorX(5);
+  FrameLine(state, middle, kBarLineY + 1, middle, kFrameBottom - 1, kLineAccent, kShapeLine);
   if (QrxOpt(state, 'G') == '-') {
     std::string rule;
     for (int i = 0; i < 40; ++i) rule += kTextRulePiece;
-    for (int row : {2, 23}) {
+    for (int row : {kListTopRow - 1, kListBottomRow + 1}) {  // above and below the list
       screen.Locate(row, 1);
       screen.PrintLine(rule);
     }
   }
   screen.Locate(1, 1);
   screen.PrintLine(kTextTitleLine);
-  screen.Locate(kBarRow, 75);
+  screen.Locate(kBarRow, kFilesColumn);
   screen.Print(kTextFiles);
-  for (int i = 0; i < 10; ++i) PrintLabel(state, i, 3);
+  for (int i = 0; i < kLabelCount; ++i) PrintLabel(state, i, kColourLabel);
 }
 
 void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text) {
@@ -93,17 +109,17 @@ void PrintLabel(SharedState& state, int i, int colour) {
 
 void ClearListArea(SharedState& state) {
   TextScreen& screen = state.screen;
-  screen.SetColour(0);
+  screen.SetColour(kColourBlank);
   for (int row = kListTopRow; row <= kListBottomRow; ++row) {
     screen.Locate(row, 1);
-    screen.Print(Blanks(79));
+    screen.Print(Blanks(kListColumns));
   }
   screen.SetColour(state.cursorColour);
 }
 
 void DrawPage(SharedState& state, int first) {
   TextScreen& screen = state.screen;
-  screen.SetColour(6);
+  screen.SetColour(kColourStatus);
   PrintCount(state, state.viewCount);
   DrawWindowPage(ListWindow{first, 0}, ViewRows(state));
   ShowPath(state);

@@ -1,15 +1,11 @@
 #include "screen/list_window.h"
 
+#include "screen/colours.h"
+
 namespace kv {
 
-namespace {
-
-constexpr int kRestColour = 7;
-
-}  // namespace
-
 void DrawWindowPage(const ListWindow& window, const ListRows& rows) {
-  for (int r = 0; r < kPageRows; ++r) rows.draw(r, window.topIndex + r, kRestColour);
+  for (int r = 0; r < kPageRows; ++r) rows.draw(r, window.topIndex + r, kColourNormal);
 }
 
 void DrawWindowCursor(const ListWindow& window, const ListRows& rows, int colour) {
@@ -17,7 +13,7 @@ void DrawWindowCursor(const ListWindow& window, const ListRows& rows, int colour
 }
 
 void StepWindowUp(TextScreen& screen, ListWindow& window, const ListRows& rows) {
-  DrawWindowCursor(window, rows, kRestColour);
+  DrawWindowCursor(window, rows, kColourNormal);
   if (window.cursorRow > 0) {
     --window.cursorRow;
     return;
@@ -25,28 +21,27 @@ void StepWindowUp(TextScreen& screen, ListWindow& window, const ListRows& rows) 
   if (window.topIndex < 1) return;
   --window.topIndex;
   screen.ScrollDown(kListTopRow, kListBottomRow);
-  rows.draw(0, window.topIndex, kRestColour);
+  rows.draw(0, window.topIndex, kColourNormal);
 }
 
 void StepWindowDown(TextScreen& screen, ListWindow& window, const ListRows& rows) {
-  DrawWindowCursor(window, rows, kRestColour);
+  DrawWindowCursor(window, rows, kColourNormal);
   if (CursorItem(window) + 1 >= rows.count) return;
-  if (window.cursorRow < kPageRows - 1) {
+  if (window.cursorRow < kLastRow) {
     ++window.cursorRow;
     return;
   }
   ++window.topIndex;
-  const int lastRow = kPageRows - 1;
   screen.SetScrollRegion(kListTopRow, kListBottomRow);
   if (rows.scrollsByItsLineEnd) {
-    rows.draw(lastRow, window.topIndex + lastRow - 1, kRestColour);
+    rows.draw(kLastRow, window.topIndex + kLastRow - 1, kColourNormal);
   } else {
-    screen.SetColour(kRestColour);
+    screen.SetColour(kColourNormal);
     screen.Locate(kListBottomRow, 1);
     screen.PrintLine("");
   }
   screen.SetScrollRegion(1, kScreenRows);
-  if (!rows.scrollsByItsLineEnd) rows.draw(lastRow, window.topIndex + lastRow, kRestColour);
+  if (!rows.scrollsByItsLineEnd) rows.draw(kLastRow, window.topIndex + kLastRow, kColourNormal);
 }
 
 }  // namespace kv

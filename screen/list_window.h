@@ -13,6 +13,8 @@ namespace kv {
 
 inline constexpr int kListTopRow = 3;      // screen row of window row 0
 inline constexpr int kListBottomRow = 22;  // screen row of window row 19
+inline constexpr int kLastRow = kPageRows - 1;
+inline constexpr int kListColumns = 79;  // a list row runs from column 1 to 79
 
 struct ListWindow {
   int topIndex = 0;   // the item on the first row

@@ -1,6 +1,7 @@
 #include "screen/status_area.h"
 
 #include "frame/texts.h"
+#include "screen/colours.h"
 
 namespace kv {
 
@@ -15,12 +16,12 @@ void ShowStatus(SharedState& state, std::string_view text, int colour) {
 
 void ShowPath(SharedState& state) {
   TextScreen& screen = state.screen;
-  screen.SetColour(7);
+  screen.SetColour(kColourNormal);
   screen.Locate(1, kStatusColumn);
   screen.Print(Blanks(kStatusWidth));
   screen.Locate(1, kStatusColumn);
   if (state.markMode == 1) {
-    screen.SetColour(6);
+    screen.SetColour(kColourStatus);
     screen.PrintLine(kTextMarkModeNotice);
   } else {
     screen.Print(CutSjis(state.currentDrive + state.currentDir, kStatusWidth - 1));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/shared_state.h"
+#include "screen/colours.h"
 
 namespace kv {
 
@@ -13,7 +14,7 @@ inline constexpr int kBarRow = 24;
 inline constexpr int kCountColumn = 71;
 
 // A message in the StatusArea: its 35 cells blanked, then the text in the colour.
-void ShowStatus(SharedState& state, std::string_view text, int colour = 6);
+void ShowStatus(SharedState& state, std::string_view text, int colour = kColourStatus);
 // The StatusArea at rest: the current path, or the notice of mark mode.
 void ShowPath(SharedState& state);
 // A number in four columns, right-aligned with its leading blank (the file count and the
