@@ -25,29 +25,41 @@ int MarkColumn(int j) {
   return 14 * j + 10;
 }
 
+// The ExecTable's extensions in the first column, the ProgramTable's in the second.
+using MaskItems = std::array<std::array<MaskItem, 2>, kShowFlagRows>;
+
+std::string MarkOf(const SharedState& state, int row, int column) {
+  return std::string(state.showFlags[row][column] == kShown ? kTextOn : kTextOff);
+}
+
+MaskItems ReadMaskItems(const SharedState& state) {
+  MaskItems items;
+  for (int r = 0; r < state.execCount; ++r)
+    items[r][0] = {state.execTable[r].extension, MarkOf(state, r, 0)};
+  for (int r = 0; r < state.programCount; ++r)
+    items[r][1] = {state.programTable[r].extension, MarkOf(state, r, 1)};
+  return items;
+}
+
+void DrawMaskItems(SharedState& state, const MaskItems& items) {
+  state.screen.SetColour(kColourNormal);
+  for (int r = 0; r < kShowFlagRows; ++r) {
+    for (int j = 0; j < 2; ++j) {
+      if (items[r][j].extension.empty() || items[r][j].extension[0] != '.') continue;
+      state.screen.Locate(r + kListTopRow, ItemColumn(j));
+      state.screen.Print(items[r][j].extension + Blanks(4) + items[r][j].mark);
+    }
+  }
+}
+
 }  // namespace
 
 void EditMask(SharedState& state) {
   TextScreen& screen = state.screen;
   ListAreaLine(state, kMaskColumnX, kLineFrame);
   ClearListArea(state);
-  screen.SetColour(kColourNormal);
-
-  std::array<std::array<MaskItem, 2>, kShowFlagRows> items;
-  auto markOf = [&](int r, int j) {
-    return std::string(state.showFlags[r][j] == kShown ? kTextOn : kTextOff);
-  };
-  for (int r = 0; r < state.execCount; ++r)
-    items[r][0] = {state.execTable[r].extension, markOf(r, 0)};
-  for (int r = 0; r < state.programCount; ++r)
-    items[r][1] = {state.programTable[r].extension, markOf(r, 1)};
-  for (int r = 0; r < kShowFlagRows; ++r) {
-    for (int j = 0; j < 2; ++j) {
-      if (items[r][j].extension.empty() || items[r][j].extension[0] != '.') continue;
-      screen.Locate(r + kListTopRow, ItemColumn(j));
-      screen.Print(items[r][j].extension + Blanks(4) + items[r][j].mark);
-    }
-  }
+  MaskItems items = ReadMaskItems(state);
+  DrawMaskItems(state, items);
 
   int row = 0, column = 0;
   bool edited = false;
@@ -78,7 +90,7 @@ void EditMask(SharedState& state) {
       edited = true;
       int& flag = state.showFlags[row][column];
       flag = flag == kShown ? kHidden : kShown;
-      items[row][column].mark = markOf(row, column);
+      items[row][column].mark = MarkOf(state, row, column);
     } else if (key == kKeyEsc) {
       if (edited) BuildView(state);
       ListAreaLine(state, kMaskColumnX, kLineErased);

@@ -492,8 +492,60 @@ bool ChildBatchExists(Session& s) {
   return EntryExists(s, kChildBatch, attribute);
 }
 
-Flow RunProgramLine(Session& s, std::string_view line) {
+// The selector reads its configuration from, and leaves its batch in, the working directory.
+void PlaceSelector(Session& s, ProgramCall& call) {
+  if (s.in.waitAfterFailure && s.failedSinceSelector) PressKeyToReturn(Err(s));
+  s.failedSinceSelector = false;
+  call.workingDir = s.in.workingDir;
+  call.role = ChildRole::kSelector;
+  if (ChildBatchExists(s)) s.in.dos->DeleteFile(kChildBatch);
+}
+
+// Any other program runs in the current directory of the default drive. False after saying why
+// it cannot.
+bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
   DosServices& dos = *s.in.dos;
+  int drive = dos.GetDefaultDrive();
+  std::string dir;
+  dos.GetCurrentDirectory(drive + 1, dir);
+  if (int status = dos.HostPath(DriveText(drive) + "\\" + dir, call.workingDir)) {
+    Complain(s, name + ": cannot run in " + ToUtf8(DriveText(drive) + "\\" + dir) + ": " +
+                    DosErrorText(status));
+    return false;
+  }
+  // Host programs want host folders: a DOS path in TMP or TEMP is passed as the folder it
+  // names.
+  for (const char* variable : {"TMP", "TEMP"}) {
+    std::string value, host;
+    if (FindVariable(call.environment, variable, value) && HasDrive(value) &&
+        dos.HostPath(value, host) == 0)
+      SetVariable(call.environment, variable, host);
+  }
+  return true;
+}
+
+// A program that did not start or that failed is said so, and counts as a failure.
+void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& outcome) {
+  switch (outcome.how) {
+    case ProgramOutcome::How::kNotStarted:
+      Complain(s, name + " could not be started: " + SystemErrorText(outcome.code));
+      s.result.programFailed = s.failedSinceSelector = true;
+      break;
+    case ProgramOutcome::How::kExited:
+    case ProgramOutcome::How::kSignalled:
+      // A player that the user stopped with Ctrl+C has not failed.
+      if (outcome.code == 0 || outcome.ctrlBreak) break;
+      if (outcome.how == ProgramOutcome::How::kExited) {
+        Complain(s, name + " ended with status " + std::to_string(outcome.code));
+      } else {
+        Complain(s, name + " " + DescribeOutcome(outcome));
+      }
+      s.result.programFailed = s.failedSinceSelector = true;
+      break;
+  }
+}
+
+Flow RunProgramLine(Session& s, std::string_view line) {
   std::vector<std::string> words = Words(line);
   if (words.empty()) return Flow::kNext;
   std::string name = ToUtf8(words[0]);
@@ -517,30 +569,10 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   bool selector = !s.in.selectorProgram.empty() &&
                   std::filesystem::equivalent(program, s.in.selectorProgram, sameError);
   if (selector) {
-    if (s.in.waitAfterFailure && s.failedSinceSelector) PressKeyToReturn(Err(s));
-    s.failedSinceSelector = false;
-    // The selector reads its configuration from, and leaves its batch in, the working directory.
-    call.workingDir = s.in.workingDir;
-    call.role = ChildRole::kSelector;
-    if (ChildBatchExists(s)) dos.DeleteFile(kChildBatch);
-  } else {
-    int drive = dos.GetDefaultDrive();
-    std::string dir;
-    dos.GetCurrentDirectory(drive + 1, dir);
-    if (int status = dos.HostPath(DriveText(drive) + "\\" + dir, call.workingDir)) {
-      Complain(s, name + ": cannot run in " + ToUtf8(DriveText(drive) + "\\" + dir) + ": " +
-                      DosErrorText(status));
-      s.result.programFailed = s.failedSinceSelector = true;
-      return Flow::kNext;
-    }
-    // Host programs want host folders: a DOS path in TMP or TEMP is passed as the folder it
-    // names.
-    for (const char* variable : {"TMP", "TEMP"}) {
-      std::string value, host;
-      if (FindVariable(call.environment, variable, value) && HasDrive(value) &&
-          dos.HostPath(value, host) == 0)
-        SetVariable(call.environment, variable, host);
-    }
+    PlaceSelector(s, call);
+  } else if (!PlaceProgram(s, name, call)) {
+    s.result.programFailed = s.failedSinceSelector = true;
+    return Flow::kNext;
   }
 
   RecordCtrlBreak(s.in);
@@ -548,29 +580,12 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   call.terminal = s.in.terminal;
   ProgramOutcome outcome = RunProgram(call);
   if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
-
   if (selector && !ChildBatchExists(s)) {
     s.result.selectorLeftNoBatch = true;
     s.result.selectorOutcome = outcome;
     return Flow::kStop;
   }
-  switch (outcome.how) {
-    case ProgramOutcome::How::kNotStarted:
-      Complain(s, name + " could not be started: " + SystemErrorText(outcome.code));
-      s.result.programFailed = s.failedSinceSelector = true;
-      break;
-    case ProgramOutcome::How::kExited:
-    case ProgramOutcome::How::kSignalled:
-      // A player that the user stopped with Ctrl+C has not failed.
-      if (outcome.code == 0 || outcome.ctrlBreak) break;
-      if (outcome.how == ProgramOutcome::How::kExited) {
-        Complain(s, name + " ended with status " + std::to_string(outcome.code));
-      } else {
-        Complain(s, name + " " + DescribeOutcome(outcome));
-      }
-      s.result.programFailed = s.failedSinceSelector = true;
-      break;
-  }
+  ReportOutcome(s, name, outcome);
   return Flow::kNext;
 }
 

@@ -270,6 +270,93 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   return 0;
 }
 
+// The drives of the machine: those of --drive, else A: for the whole host file system. False
+// after saying which folder is missing.
+bool MapDrives(const LaunchOptions& options, const LauncherContext& context,
+               MachineState& machine) {
+  std::vector<DriveOption> drives = options.drives;
+  if (drives.empty()) drives.push_back(DriveOption{'A', "/", false});
+  for (const auto& drive : drives) {
+    std::string folder = HostFolder(context, drive.path);
+    if (!drive.removable && !IsFolder(folder)) {
+      Err(context) << "qrx: drive " << drive.letter << ": " << folder << " is not a folder\n";
+      return false;
+    }
+    machine.drives[drive.letter - 'A'] = DriveMapping{folder, drive.removable};
+  }
+  return true;
+}
+
+// The start directory becomes the default drive and its current directory, so that a fresh
+// start lists it. False after saying why it cannot.
+bool SetStartDirectory(const LaunchOptions& options, const LauncherContext& context,
+                       const std::string& configDir, MachineState& machine) {
+  std::string start = HostFolder(context, options.directory.empty() ? "." : options.directory);
+  if (!IsFolder(start)) {
+    Err(context) << "qrx: " << start << " is not a directory\n";
+    return false;
+  }
+  std::string startDos;
+  DosServices probe(machine, "", configDir);
+  if (!probe.DosPathOfHost(start, startDos)) {
+    Err(context) << "qrx: " << start << " is on none of the drives (map one with --drive)\n";
+    return false;
+  }
+  machine.defaultDrive = startDos[0] - 'A';
+  machine.currentDirs[machine.defaultDrive] = startDos.substr(3);
+  return true;
+}
+
+// The private folder of the selector's state files in the machine directory, and the DOS path
+// of it that becomes TMP (empty when no drive letter is left to reach it).
+std::string PrepareStateFolder(const std::string& machineDir, const std::string& configDir,
+                               MachineState& machine) {
+  std::string stateDir = machineDir + "/" + std::string(kStateFolder);
+  std::error_code error;
+  fs::create_directory(stateDir, error);
+  fs::permissions(stateDir, fs::perms::owner_all, fs::perm_options::replace, error);
+  std::string home;
+  {
+    DosServices probe(machine, "", configDir);
+    if (!probe.DosPathOfHost(stateDir, home)) home.clear();
+  }
+  if (!home.empty()) return home;
+  // No drive reaches the state folder: it gets a drive of its own, Z: (or the last free
+  // letter), which the drive chooser never offers since it stops at the first unmapped one.
+  for (int letter = kDriveLetters - 1; letter >= 0; --letter) {
+    if (machine.drives[letter]) continue;
+    machine.drives[letter] = DriveMapping{stateDir, false};
+    return std::string(1, static_cast<char>('A' + letter)) + ":\\";
+  }
+  return {};
+}
+
+// The environment of every start of the selector: the machine, TMP for its state files, the
+// command interpreter, and for the batch Launcher our programs on PATH.
+std::vector<std::string> SelectorEnvironment(const LaunchOptions& options,
+                                             const LauncherContext& context,
+                                             const std::string& programDir,
+                                             const std::string& machineDir,
+                                             const std::string& home) {
+  std::vector<std::string> environment = context.environment;
+  // This is a first start, whatever the environment says; host TEMP would outrank TMP.
+  RemoveVariable(environment, "QRX");
+  RemoveVariable(environment, "TEMP");
+  SetVariable(environment, "QRX_MACHINE", machineDir);
+  if (home.empty()) {
+    RemoveVariable(environment, "TMP");
+  } else {
+    SetVariable(environment, "TMP", home);
+  }
+  SetVariable(environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
+  if (options.batchForm) {
+    std::string path;
+    FindVariable(environment, "PATH", path);
+    SetVariable(environment, "PATH", path.empty() ? programDir : programDir + ":" + path);
+  }
+  return environment;
+}
+
 }  // namespace
 
 LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
@@ -402,34 +489,10 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusBadValue;
   }
-
   MachineState machine;
-  std::vector<DriveOption> drives = options.drives;
-  if (drives.empty()) drives.push_back(DriveOption{'A', "/", false});
-  for (const auto& drive : drives) {
-    std::string folder = HostFolder(context, drive.path);
-    if (!drive.removable && !IsFolder(folder)) {
-      Err(context) << "qrx: drive " << drive.letter << ": " << folder << " is not a folder\n";
-      return kStatusBadValue;
-    }
-    machine.drives[drive.letter - 'A'] = DriveMapping{folder, drive.removable};
-  }
-  std::string start = HostFolder(context, options.directory.empty() ? "." : options.directory);
-  if (!IsFolder(start)) {
-    Err(context) << "qrx: " << start << " is not a directory\n";
+  if (!MapDrives(options, context, machine) ||
+      !SetStartDirectory(options, context, configDir, machine))
     return kStatusBadValue;
-  }
-  std::string startDos;
-  {
-    DosServices probe(machine, "", configDir);
-    if (!probe.DosPathOfHost(start, startDos)) {
-      Err(context) << "qrx: " << start << " is on none of the drives (map one with --drive)\n";
-      return kStatusBadValue;
-    }
-  }
-  machine.defaultDrive = startDos[0] - 'A';
-  machine.currentDirs[machine.defaultDrive] = startDos.substr(3);
-
   if (!PrepareConfiguration(configDir, options.batchForm, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
@@ -440,25 +503,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }
-  std::string stateDir = machineFolder.path + "/" + std::string(kStateFolder);
-  std::error_code error;
-  fs::create_directory(stateDir, error);
-  fs::permissions(stateDir, fs::perms::owner_all, fs::perm_options::replace, error);
-  std::string home;
-  {
-    DosServices probe(machine, "", configDir);
-    if (!probe.DosPathOfHost(stateDir, home)) home.clear();
-  }
-  if (home.empty()) {
-    // No drive reaches the state folder: it gets a drive of its own, Z: (or the last free
-    // letter), which the drive chooser never offers since it stops at the first unmapped one.
-    for (int letter = kDriveLetters - 1; letter >= 0; --letter) {
-      if (machine.drives[letter]) continue;
-      machine.drives[letter] = DriveMapping{stateDir, false};
-      home = std::string(1, static_cast<char>('A' + letter)) + ":\\";
-      break;
-    }
-  }
+  std::string home = PrepareStateFolder(machineFolder.path, configDir, machine);
   if (!SaveMachineState(machineFolder.path, machine, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
@@ -469,23 +514,8 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   std::string selector = programDir + "/" + std::string(kSelectorProgram);
 
   Interpreter interpreter;
-  interpreter.environment = context.environment;
-  // This is a first start, whatever the environment says; host TEMP would outrank TMP.
-  RemoveVariable(interpreter.environment, "QRX");
-  RemoveVariable(interpreter.environment, "TEMP");
-  SetVariable(interpreter.environment, "QRX_MACHINE", machineFolder.path);
-  if (home.empty()) {
-    RemoveVariable(interpreter.environment, "TMP");
-  } else {
-    SetVariable(interpreter.environment, "TMP", home);
-  }
-  SetVariable(interpreter.environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
-  if (options.batchForm) {
-    std::string path;
-    FindVariable(interpreter.environment, "PATH", path);
-    SetVariable(interpreter.environment, "PATH",
-                path.empty() ? programDir : programDir + ":" + path);
-  }
+  interpreter.environment =
+      SelectorEnvironment(options, context, programDir, machineFolder.path, home);
   interpreter.workingDir = configDir;
   interpreter.machineDir = machineFolder.path;
   interpreter.out = &Out(context);

@@ -84,74 +84,93 @@ std::vector<std::string> ChildEnvironment(const ProgramCall& call) {
   return environment;
 }
 
-}  // namespace
-
-ProgramOutcome RunProgram(const ProgramCall& call) {
-  ProgramOutcome outcome;
-  std::vector<std::string> arguments = call.arguments;
-  if (arguments.empty()) arguments.push_back(call.path);
-  std::vector<std::string> shellArguments = {"sh", call.path};
-  shellArguments.insert(shellArguments.end(), arguments.begin() + 1, arguments.end());
-  std::vector<std::string> environment = ChildEnvironment(call);
-  std::vector<char*> argv = CStrings(arguments);
-  std::vector<char*> shellArgv = CStrings(shellArguments);
-  std::vector<char*> envp = CStrings(environment);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    outcome.code = errno;
-    return outcome;
+// The argument vectors and the environment as execve takes them, made before the fork so that
+// the child only has to use them: the program's own, and the /bin/sh form for a script without
+// a "#!" line.
+struct ExecStrings {
+  explicit ExecStrings(const ProgramCall& call)
+      : arguments(call.arguments), environment(ChildEnvironment(call)) {
+    if (arguments.empty()) arguments.push_back(call.path);
+    shellArguments = {"sh", call.path};
+    shellArguments.insert(shellArguments.end(), arguments.begin() + 1, arguments.end());
+    argv = CStrings(arguments);
+    shellArgv = CStrings(shellArguments);
+    envp = CStrings(environment);
   }
-  // Held back until we wait, so that no signal slips in between the test and the wait.
-  sigset_t held = EndAndChildSignals(), before;
-  sigprocmask(SIG_BLOCK, &held, &before);
-  struct sigaction childAction {
-  }, previousChild{};
-  childAction.sa_handler = OnChild;
-  sigemptyset(&childAction.sa_mask);
-  childAction.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-  sigaction(SIGCHLD, &childAction, &previousChild);
+  ExecStrings(const ExecStrings&) = delete;
+  ExecStrings& operator=(const ExecStrings&) = delete;
 
-  pid_t pid = fork();
-  if (pid == 0) {
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::vector<std::string> shellArguments;
+  std::vector<char*> argv;
+  std::vector<char*> shellArgv;
+  std::vector<char*> envp;
+};
+
+// While a child runs, our end signals and SIGCHLD are held back except inside the wait, so that
+// none slips in between a test and the wait, and SIGCHLD has a handler that ends the wait.
+struct ChildSignals {
+  ChildSignals() {
+    sigset_t held = EndAndChildSignals();
+    sigprocmask(SIG_BLOCK, &held, &before);
+    struct sigaction childAction {};
+    childAction.sa_handler = OnChild;
+    sigemptyset(&childAction.sa_mask);
+    childAction.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &childAction, &previousChild);
+  }
+  ~ChildSignals() { Restore(); }
+  ChildSignals(const ChildSignals&) = delete;
+  ChildSignals& operator=(const ChildSignals&) = delete;
+  void Restore() const {
     sigaction(SIGCHLD, &previousChild, nullptr);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    int error = 0;
-    if (!Redirect(call.inputPath, STDIN_FILENO, O_RDONLY) ||
-        !Redirect(call.outputPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
-        !Redirect(call.errorPath, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
-        (!call.workingDir.empty() && chdir(call.workingDir.c_str()) != 0)) {
+  }
+
+  sigset_t before;
+  struct sigaction previousChild {};
+};
+
+// In the child: the standard streams, the working folder, then the program. A start that fails
+// writes its errno to the report pipe, which exec closes when the program starts.
+[[noreturn]] void StartChild(const ProgramCall& call, ExecStrings& exec,
+                             const ChildSignals& signals, int reportFd) {
+  signals.Restore();
+  int error = 0;
+  if (!Redirect(call.inputPath, STDIN_FILENO, O_RDONLY) ||
+      !Redirect(call.outputPath, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+      !Redirect(call.errorPath, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+      (!call.workingDir.empty() && chdir(call.workingDir.c_str()) != 0)) {
+    error = errno;
+  } else {
+    execve(call.path.c_str(), exec.argv.data(), exec.envp.data());
+    error = errno;
+    if (error == ENOEXEC) {
+      execve("/bin/sh", exec.shellArgv.data(), exec.envp.data());
       error = errno;
-    } else {
-      execve(call.path.c_str(), argv.data(), envp.data());
-      error = errno;
-      if (error == ENOEXEC) {
-        execve("/bin/sh", shellArgv.data(), envp.data());
-        error = errno;
-      }
     }
-    WriteAll(report[1], &error, sizeof error);
-    _exit(127);
   }
-  close(report[1]);
-  if (pid < 0) {
-    outcome.code = errno;
-    close(report[0]);
-    sigaction(SIGCHLD, &previousChild, nullptr);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return outcome;
-  }
+  WriteAll(reportFd, &error, sizeof error);
+  _exit(127);
+}
 
-  int startError = 0;
+// True, with the errno, when the child reported a failed start.
+bool StartFailed(int reportFd, int& error) {
   ssize_t got;
   do {
-    got = read(report[0], &startError, sizeof startError);
+    got = read(reportFd, &error, sizeof error);
   } while (got < 0 && errno == EINTR);
-  close(report[0]);
+  close(reportFd);
+  return got == static_cast<ssize_t>(sizeof error);
+}
 
+// Waits for the child and returns its wait status. The first end signal that reaches us
+// meanwhile is passed on to it; a Ctrl+C during a player is only noted.
+int WaitForChild(pid_t pid, ChildRole role, const ChildSignals& signals, bool& ctrlBreak) {
   gCtrlBreak = 0;
-  gPlayerRunning = call.role == ChildRole::kPlayer ? 1 : 0;
-  sigset_t waiting = before;
+  gPlayerRunning = role == ChildRole::kPlayer ? 1 : 0;
+  sigset_t waiting = signals.before;
   for (int s : kEndSignals) sigdelset(&waiting, s);
   sigdelset(&waiting, SIGCHLD);
   int status = 0;
@@ -167,13 +186,32 @@ ProgramOutcome RunProgram(const ProgramCall& call) {
     sigsuspend(&waiting);
   }
   gPlayerRunning = 0;
-  outcome.ctrlBreak = gCtrlBreak != 0;
+  ctrlBreak = gCtrlBreak != 0;
   gCtrlBreak = 0;
-  sigaction(SIGCHLD, &previousChild, nullptr);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (call.terminal) call.terminal->Restore();
+  return status;
+}
 
-  if (got == static_cast<ssize_t>(sizeof startError)) {
+ProgramOutcome RunAndWait(const ProgramCall& call) {
+  ProgramOutcome outcome;
+  ExecStrings exec(call);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    outcome.code = errno;
+    return outcome;
+  }
+  ChildSignals signals;
+  pid_t pid = fork();
+  if (pid == 0) StartChild(call, exec, signals, report[1]);
+  close(report[1]);
+  if (pid < 0) {
+    outcome.code = errno;
+    close(report[0]);
+    return outcome;
+  }
+  int startError = 0;
+  bool startFailed = StartFailed(report[0], startError);
+  int status = WaitForChild(pid, call.role, signals, outcome.ctrlBreak);
+  if (startFailed) {
     outcome.how = ProgramOutcome::How::kNotStarted;
     outcome.code = startError;
   } else if (WIFSIGNALED(status)) {
@@ -183,6 +221,14 @@ ProgramOutcome RunProgram(const ProgramCall& call) {
     outcome.how = ProgramOutcome::How::kExited;
     outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
   }
+  return outcome;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const ProgramCall& call) {
+  ProgramOutcome outcome = RunAndWait(call);
+  if (call.terminal) call.terminal->Restore();
   return outcome;
 }
 
