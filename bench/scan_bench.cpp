@@ -38,26 +38,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Six players' worth of formats, and two companion types whose files sit beside some songs.
-constexpr std::string_view kConfiguration =
-    "*PLAYER\r\n"
-    "1:MIDI =timidity\t-\r\n"
-    "2:VIEW =display\t-\r\n"
-    "*PLAYER_END\r\n"
-    "*EXEC\r\n"
-    ".MID=1\r\n"
-    ".RCP=1\r\n"
-    ".SNG=1\r\n"
-    ".SEQ=1\r\n"
-    ".MAG=2\r\n"
-    ".PI =2\r\n"
-    "*EXEC_END\r\n"
-    "*SPEXEC\r\n"
-    ".LYR=1 +\r\n"
-    ".PCM=1 *\r\n"
-    "*SPEXEC_END\r\n"
-    "*QRXOPT\r\n"
-    "S1\r\n"
-    "*QRXOPT_END\r\n";
+std::string Configuration() {
+  kv::SampleConfiguration configuration;
+  configuration.comment.clear();
+  configuration.exec = {".MID=1", ".RCP=1", ".SNG=1", ".SEQ=1", ".MAG=2", ".PI =2"};
+  configuration.companions = {".LYR=1 +", ".PCM=1 *"};
+  configuration.qrxOpt = {"S1"};
+  return configuration.Text();
+}
 
 constexpr int kCacheEntries = 500;
 constexpr int kResumeJukebox = 20;
@@ -204,7 +192,7 @@ struct Selector {
   Selector()
       : dos(Tree().machine, "", (Tree().root / "config").string()),
         state(kv::Platform{&screen, &keys, &dos, &graphics}) {
-    kv::ParseConfiguration(state, kConfiguration);
+    kv::ParseConfiguration(state, Configuration());
     state.currentDrive = std::string(kDrive);
     state.homeDir = std::string(kHomeDir);
   }

@@ -40,26 +40,15 @@ using kv::fuzz::ReadHostFile;
 using kv::fuzz::WriteHostFile;
 
 // .MID is bound twice, so that a scan lists each song twice and the merge meets repeated names.
-constexpr std::string_view kConfiguration =
-    "*PLAYER\r\n"
-    "1:MIDI =timidity\t-\r\n"
-    "2:VIEW =display\t-\r\n"
-    "*PLAYER_END\r\n"
-    "*EXEC\r\n"
-    ".MID=1\r\n"
-    ".RCP=1\r\n"
-    ".MAG=2\r\n"
-    ".PI =2\r\n"
-    "*EXEC_END\r\n"
-    "*SPEXEC\r\n"
-    ".LYR=1 +\r\n"
-    "*SPEXEC_END\r\n"
-    "*PROGRAM\r\n"
-    ".MID=VIEW.EXE %\r\n"
-    "*PROGRAM_END\r\n"
-    "*QRXOPT\r\n"
-    "S1\r\n"
-    "*QRXOPT_END\r\n";
+std::string Configuration() {
+  kv::SampleConfiguration configuration;
+  configuration.comment.clear();
+  configuration.exec = {".MID=1", ".RCP=1", ".MAG=2", ".PI =2"};
+  configuration.companions = {".LYR=1 +"};
+  configuration.programs = {".MID=VIEW.EXE %"};
+  configuration.qrxOpt = {"S1"};
+  return configuration.Text();
+}
 
 constexpr std::string_view kDir = "SONGS\\";
 constexpr std::string_view kPath = "A:\\SONGS\\";
@@ -93,7 +82,7 @@ struct Harness {
     machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
     dos = std::make_unique<kv::DosServices>(machine, "", (root / "config").string());
     state = std::make_unique<kv::SharedState>(kv::Platform{&screen, &keys, dos.get(), &graphics});
-    kv::ParseConfiguration(*state, kConfiguration);
+    kv::ParseConfiguration(*state, Configuration());
     state->currentDrive = "A:\\";
     state->currentDir = std::string(kDir);
     kv::ScanDirectory(*state, kPath);

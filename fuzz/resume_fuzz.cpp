@@ -24,6 +24,7 @@
 #include "frame/text_util.h"
 #include "fuzz/fuzz_machine.h"
 #include "handoff/resume_state.h"
+#include "launcher/demo_files.h"
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
@@ -36,22 +37,14 @@ using kv::fuzz::Check;
 using kv::fuzz::ReadHostFile;
 using kv::fuzz::WriteHostFile;
 
-constexpr std::string_view kConfiguration =
-    "*PLAYER\r\n"
-    "1:MIDI =timidity\t-\r\n"
-    "2:VIEW =display\t-\r\n"
-    "*PLAYER_END\r\n"
-    "*EXEC\r\n"
-    ".MID=1\r\n"
-    ".RCP=1\r\n"
-    ".PI =2\r\n"
-    "*EXEC_END\r\n"
-    "*PROGRAM\r\n"
-    ".DOC=EDIT.EXE %\r\n"
-    "*PROGRAM_END\r\n"
-    "*QRXOPT\r\n"
-    "S1\r\n"
-    "*QRXOPT_END\r\n";
+std::string Configuration() {
+  kv::SampleConfiguration configuration;
+  configuration.comment.clear();
+  configuration.exec = {".MID=1", ".RCP=1", ".PI =2"};
+  configuration.programs = {".DOC=EDIT.EXE %"};
+  configuration.qrxOpt = {"S1"};
+  return configuration.Text();
+}
 
 constexpr std::string_view kHomeDir = "A:\\TMP\\";
 // Where the listing part of a resume file is read again as a directory cache.
@@ -81,7 +74,7 @@ struct Harness {
     machine.currentDirs[0] = "MUSIC";
     dos = std::make_unique<kv::DosServices>(machine, "", (root / "config").string());
     state = std::make_unique<kv::SharedState>(kv::Platform{&screen, &keys, dos.get(), &graphics});
-    kv::ParseConfiguration(*state, kConfiguration);
+    kv::ParseConfiguration(*state, Configuration());
     state->homeDir = std::string(kHomeDir);
   }
 };

@@ -87,6 +87,26 @@ std::string MakeSeqFile(std::string_view title) {
   return Padded(Padded(file, 67, ' '), 300);
 }
 
+std::string SampleConfiguration::Text() const {
+  std::string text;
+  if (!comment.empty()) text += "; " + comment + "\r\n";
+  auto section = [&text](const std::string& name, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    text += "*" + name + "\r\n";
+    for (const auto& line : lines) text += line + "\r\n";
+    text += "*" + name + "_END\r\n";
+  };
+  section("PLAYER", players);
+  section("EXEC", exec);
+  section("SPEXEC", companions);
+  section("PROGRAM", programs);
+  section("DIRECT", direct);
+  section("QRXOPT", qrxOpt);
+  for (const auto& [player, lines] : playerOptions)
+    section("OPTION" + std::to_string(player), lines);
+  return text;
+}
+
 bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
   std::error_code error;
   std::filesystem::create_directories(root / "config", error);
@@ -115,29 +135,7 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
   };
   for (const auto& f : files)
     if (!Write(f.path, f.bytes, message)) return false;
-  const std::string config =
-      "; Kotavine demo configuration\r\n"
-      "*PLAYER\r\n"
-      "1:MIDI =timidity\t-\r\n"
-      "2:VIEW =display\t-\r\n"
-      "*PLAYER_END\r\n"
-      "*EXEC\r\n"
-      ".MID=1\r\n"
-      ".STD=1\r\n"
-      ".MFF=1\r\n"
-      ".RCP=1\r\n"
-      ".SNG=1\r\n"
-      ".SEQ=1\r\n"
-      ".MAG=2\r\n"
-      ".PI =2\r\n"
-      "*EXEC_END\r\n"
-      "*QRXOPT\r\n"
-      "C6\r\n"
-      "R+\r\n"
-      "S1\r\n"
-      "G-\r\n"
-      "*QRXOPT_END\r\n";
-  return Write(root / "config" / "QRX.CFG", config, message);
+  return Write(root / "config" / "QRX.CFG", SampleConfiguration{}.Text(), message);
 }
 
 }  // namespace kv

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -20,6 +22,23 @@ std::string MakePiFile(std::string_view comment, std::string_view machine = "PC9
 std::string MakeSngFile(std::string_view title);
 // A song with 64 title bytes at offset 3.
 std::string MakeSeqFile(std::string_view title);
+
+// A QRX.CFG by its sections, each the list of its lines: the demo tree's configuration until a
+// field is changed. Text() writes it as the selector reads it: CR LF line ends, the sections in
+// this order, each closed by its end line, and empty ones left out.
+struct SampleConfiguration {
+  std::string comment = "Kotavine demo configuration";  // a first line "; comment"
+  std::vector<std::string> players = {"1:MIDI =timidity\t-", "2:VIEW =display\t-"};
+  std::vector<std::string> exec = {".MID=1", ".STD=1", ".MFF=1", ".RCP=1",
+                                   ".SNG=1", ".SEQ=1", ".MAG=2", ".PI =2"};
+  std::vector<std::string> companions;  // SPEXEC
+  std::vector<std::string> programs;    // PROGRAM
+  std::vector<std::string> direct;
+  std::vector<std::string> qrxOpt = {"C6", "R+", "S1", "G-"};
+  std::map<int, std::vector<std::string>> playerOptions;  // OPTIONn, by player n
+
+  std::string Text() const;
+};
 
 // Writes the demo tree: a music directory "music" with songs in the MIDI types (which the
 // default configuration plays with timidity), songs and pictures of the other types, and a

@@ -37,38 +37,49 @@ TEST(NavigationTmux, WalksATreeAcrossDrivesAndQuits) {
             " && QRX_MACHINE=" + TmuxSession::Quoted((root / "machine").string()) + " " +
             TmuxSession::Quoted((fs::path(KV_BUILD_DIR) / "qrx-select").string()) +
             " /PKV98 /C; echo status=$?");
-  ASSERT_TRUE(tmux.WaitForText("TOP     .MID Top tune")) << tmux.Screen();
+  const std::string top = "  TOP     .MID Top tune";
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\", top, 1)));
 
   // The browser: into MUSIC, into RCP, and list it.
   tmux.Keys("F2");
-  ASSERT_TRUE(tmux.WaitForText("<Search>")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\", R"(
+                                                                    <Search>
+                                                                   MUSIC)",
+                                                             1)));
   tmux.Keys("Down Enter");
-  ASSERT_TRUE(tmux.WaitForText("<UpperDir>")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\MUSIC\\", R"(
+                                                                    <Search>
+                                                                    <UpperDir>
+                                                                   MID
+                                                                   RCP)",
+                                                             1)));
   tmux.Keys("Down Down Down Enter");
-  ASSERT_TRUE(tmux.WaitForText("A:\\MUSIC\\RCP\\")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\MUSIC\\RCP\\", R"(
+                                                                    <Search>
+                                                                    <UpperDir>)",
+                                                             1)));
   tmux.Keys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("DEEP    .RCP Deep song")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(
+      1, TmuxSession::SelectorScreen("A:\\MUSIC\\RCP\\", "  DEEP    .RCP Deep song", 1)));
 
   // BS goes up one level; the drive chooser to B:; the digit 1 back to where A: was left.
-  auto pathIs = [](const std::string& path) {
-    return [path](const std::vector<std::string>& rows) {
-      return !rows.empty() && rows[0].size() >= path.size() &&
-             rows[0].compare(rows[0].size() - path.size(), path.size(), path) == 0;
-    };
-  };
   tmux.Keys("BSpace");
-  ASSERT_TRUE(tmux.WaitFor(pathIs(" A:\\MUSIC\\"))) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\MUSIC\\", "", 0)));
   tmux.Keys("F1");
-  ASSERT_TRUE(tmux.WaitForText("B:")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\MUSIC\\", R"(
+  A:
+  B:)",
+                                                             0)));
   tmux.Keys("Down Enter");
-  ASSERT_TRUE(tmux.WaitForText("OTHER   .MID On drive B")) << tmux.Screen();
+  ASSERT_TRUE(
+      tmux.ExpectRows(1, TmuxSession::SelectorScreen("B:\\", "  OTHER   .MID On drive B", 1)));
   tmux.Keys("1");
-  ASSERT_TRUE(tmux.WaitFor(pathIs(" A:\\MUSIC\\"))) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\MUSIC\\", "", 0)));
   tmux.Keys("'\\'");
-  ASSERT_TRUE(tmux.WaitForText("TOP     .MID Top tune")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("A:\\", top, 1)));
 
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitForText("(Y/N)")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", top, 1)));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
   EXPECT_TRUE(fs::exists(root / "config/CHILD.BAT"));

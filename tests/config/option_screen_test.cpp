@@ -13,14 +13,19 @@ namespace {
 using test::TestMachine;
 
 std::string Config(int extraSwitches = 0) {
-  std::string text =
-      "*PLAYER\r\n1:MIDI =playa\t/\r\n2:VIEW =viewb\t-\r\n*PLAYER_END\r\n"
-      "*EXEC\r\n.MID=1\r\n*EXEC_END\r\n"
-      "*OPTION1\r\n/T     +;Title\r\n+V      \"080\";Volume\r\n=M     +1;Device\r\n"
-      "M1    ;Internal\r\nM2    ;External\r\nM3    ;Both\r\n=\r\n";
+  SampleConfiguration configuration = test::TwoPlayers();
+  configuration.exec = {".MID=1"};
+  std::vector<std::string>& options = configuration.playerOptions[1];
+  options = {"/T     +;Title",
+             "+V      \"080\";Volume",
+             "=M     +1;Device",
+             "M1    ;Internal",
+             "M2    ;External",
+             "M3    ;Both",
+             "="};
   for (int i = 0; i < extraSwitches; ++i)
-    text += "/S" + std::to_string(10 + i) + "    ;Switch " + std::to_string(i) + "\r\n";
-  return text + "*OPTION1_END\r\n";
+    options.push_back("/S" + std::to_string(10 + i) + "    ;Switch " + std::to_string(i));
+  return configuration.Text();
 }
 
 class OptionScreenTest : public ::testing::Test {

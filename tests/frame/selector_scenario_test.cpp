@@ -15,12 +15,18 @@ namespace {
 using test::Sjis;
 using test::TestMachine;
 
-const char* kConfig =
-    "*PLAYER\r\n1:MIDI =timidity\t-\r\n*PLAYER_END\r\n"
-    "*EXEC\r\n.MID=1\r\n.RCP=1\r\n.PI =1\r\n*EXEC_END\r\n"
-    "*SPEXEC\r\n.LYR=1 +\r\n*SPEXEC_END\r\n"
-    "*DIRECT\r\nA:\\MUSIC\\MORE;More songs\r\nA:\\NOWHERE;Missing\r\n*DIRECT_END\r\n"
-    "*QRXOPT\r\nC6\r\nS1\r\nG-\r\n*QRXOPT_END\r\n";
+// The configuration of the scenarios, with further QRXOPT letters.
+std::string Config(const std::vector<std::string>& moreOptions = {}) {
+  SampleConfiguration configuration;
+  configuration.comment.clear();
+  configuration.players = {"1:MIDI =timidity\t-"};
+  configuration.exec = {".MID=1", ".RCP=1", ".PI =1"};
+  configuration.companions = {".LYR=1 +"};
+  configuration.direct = {"A:\\MUSIC\\MORE;More songs", "A:\\NOWHERE;Missing"};
+  configuration.qrxOpt = {"C6", "S1", "G-"};
+  configuration.qrxOpt.insert(configuration.qrxOpt.end(), moreOptions.begin(), moreOptions.end());
+  return configuration.Text();
+}
 
 class SelectorScenario : public ::testing::Test {
  protected:
@@ -32,7 +38,7 @@ class SelectorScenario : public ::testing::Test {
   }
 
   void SetUp() override {
-    m.WriteFile("config/QRX.CFG", kConfig);
+    m.WriteFile("config/QRX.CFG", Config());
     m.WriteFile("A/MUSIC/haru.mid", MakeMidiFile(Sjis("春の海")));
     m.WriteFile("A/MUSIC/haru.lyr", "words");
     m.WriteFile("A/MUSIC/fuji.rcp", MakeRcpFile(Sjis("富士山")));
@@ -92,7 +98,7 @@ TEST_F(SelectorScenario, ASavedCacheIsListedWithoutScanningUnderOptionUMinus) {
   m.keys.Push(FunctionKey(10));
   Run();
   ASSERT_TRUE(m.Exists("A/MUSIC/QRXDIR.DAT"));
-  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nU-\r\n*QRXOPT_END\r\n");
+  m.WriteFile("config/QRX.CFG", Config({"U-"}));
   std::filesystem::remove(m.Host("A/MUSIC/fuji.rcp"));
   m.Restart();
   Run();
@@ -124,7 +130,7 @@ TEST_F(SelectorScenario, AResumeFileWithADamagedHeaderIsDroppedForAFreshListing)
 }
 
 TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
-  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nD2\r\n*QRXOPT_END\r\n");
+  m.WriteFile("config/QRX.CFG", Config({"D2"}));
   Run();
   EXPECT_EQ(m.Row(1).substr(44), "起動ディレクトリ指定エラー");
   m.Restart();
@@ -137,7 +143,7 @@ TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
   Run();
   EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
 
-  m.WriteFile("config/QRX.CFG", std::string(kConfig) + "*QRXOPT\r\nD1\r\n*QRXOPT_END\r\n");
+  m.WriteFile("config/QRX.CFG", Config({"D1"}));
   m.Restart();
   Run();
   EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\MORE\\");

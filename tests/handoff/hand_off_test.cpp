@@ -11,17 +11,19 @@ namespace {
 
 using test::TestMachine;
 
-const char* kConfig =
-    "*PLAYER\r\n1:MIDI =playa\t/\r\n2:VIEW =viewb\t-\r\n*PLAYER_END\r\n"
-    "*EXEC\r\n.MID=1\r\n.PI =2\r\n*EXEC_END\r\n"
-    "*PROGRAM\r\n.DOC=edit % -r\r\n*PROGRAM_END\r\n"
-    "*OPTION1\r\n/T     +;title\r\n*OPTION1_END\r\n";
+std::string Config() {
+  SampleConfiguration configuration = test::TwoPlayers();
+  configuration.exec = {".MID=1", ".PI =2"};
+  configuration.programs = {".DOC=edit % -r"};
+  configuration.playerOptions[1] = {"/T     +;title"};
+  return configuration.Text();
+}
 
 class HandOffTest : public ::testing::Test {
  protected:
   SharedState& Start(const std::string& drive, const std::string& dir) {
     auto& state = m.State();
-    ParseConfiguration(state, kConfig);
+    ParseConfiguration(state, Config());
     state.launchKind = ".COM";
     state.currentDrive = drive;
     state.currentDir = dir;
@@ -86,7 +88,7 @@ TEST_F(HandOffTest, AProgramTemplateAdvancesTheSavedCursor) {
        std::vector<Case>{{0, 5, 30, 0, 6}, {4, 19, 30, 5, 19}, {10, 19, 30, 10, 19}}) {
     TestMachine fresh;
     auto& state = fresh.State();
-    ParseConfiguration(state, kConfig);
+    ParseConfiguration(state, Config());
     state.launchKind = ".COM";
     state.currentDrive = "A:\\";
     state.fileCount = state.viewCount = c.count;

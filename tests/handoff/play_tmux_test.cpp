@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/scan.h"
 #include "launcher/demo_files.h"
+#include "platform/dos_names.h"
 #include "tests/support/tmux_session.h"
 
 namespace kv {
@@ -44,9 +46,17 @@ class PlayTmuxTest : public ::testing::Test {
 
   // QRX.CFG with player 1 for the MIDI types.
   void Configure(const std::string& playerCommand) {
-    Write(config_ / "QRX.CFG", "*PLAYER\r\n1:PLAY =" + playerCommand +
-                                   "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n*EXEC_END\r\n"
-                                   "*QRXOPT\r\nS1\r\nG-\r\n*QRXOPT_END\r\n");
+    SampleConfiguration configuration;
+    configuration.comment.clear();
+    configuration.players = {"1:PLAY =" + playerCommand + "\t-"};
+    configuration.exec = {".MID=1"};
+    configuration.qrxOpt = {"S1", "G-"};
+    Write(config_ / "QRX.CFG", configuration.Text());
+  }
+
+  // The selector's screen while it lists the music folder.
+  std::string Listed(const std::string& list, int count) {
+    return TmuxSession::SelectorScreen(TmuxSession::ShownPath(music_), list, count);
   }
 
   void Start() {
@@ -57,9 +67,9 @@ class PlayTmuxTest : public ::testing::Test {
                TmuxSession::Quoted(config_.string()) + "; echo status=$?");
   }
 
-  void Quit() {
+  void Quit(const std::string& list, int count) {
     tmux_.Keys("Escape");
-    ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, count)));
     tmux_.Keys("y");
     ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
   }
@@ -80,19 +90,30 @@ TEST_F(PlayTmuxTest, ReturnRunsThePlayerInTheFilesDirectoryAndComesBackOnTheSame
   for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid"})
     Write(music_ / name, MakeMidiFile(name));
   Start();
-  ASSERT_TRUE(tmux_.WaitForText("A       .MID a.mid")) << tmux_.Screen();
+  const std::string list = R"(
+  A       .MID a.mid
+  B       .MID b.mid
+  C       .MID c.mid
+  D       .MID d.mid)";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 4)));
   tmux_.Keys("Down Down Enter");
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(recorder.string() + ".log"); }))
       << tmux_.Screen();
-  ASSERT_TRUE(tmux_.WaitForText("D       .MID d.mid")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 4)));
   EXPECT_EQ(Lines(recorder.string() + ".log"),
             (std::vector<std::string>{fs::canonical(music_).string(), "-v",
                                       fs::canonical(music_ / "c.mid").string()}));
   // The cursor is where it was: SPACE marks the third file.
   tmux_.Keys("Space");
-  ASSERT_TRUE(tmux_.WaitForText("*C       .MID")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("ファイルの指定", R"(
+  A       .MID a.mid
+  B       .MID b.mid
+ *C       .MID c.mid
+  D       .MID d.mid)",
+                                                              4)));
   tmux_.Keys("Escape");
-  Quit();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 4)));
+  Quit(list, 4);
 }
 
 TEST_F(PlayTmuxTest, AFileNamedWithShellMetacharactersIsPlayedAsAFile) {
@@ -103,18 +124,19 @@ TEST_F(PlayTmuxTest, AFileNamedWithShellMetacharactersIsPlayedAsAFile) {
   const std::string hostile = "-x;y $(touch PWNED) `touch TICK` |z\".mid";
   Write(music_ / hostile, MakeMidiFile("Hostile"));
   Start();
-  ASSERT_TRUE(tmux_.WaitForText(".MID Hostile")) << tmux_.Screen();
+  const std::string list = "  " + NameField(AssignDosNames({hostile})[0]) + " Hostile";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(recorder.string() + ".log"); }))
       << tmux_.Screen();
-  ASSERT_TRUE(tmux_.WaitForText(".MID Hostile")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   auto lines = Lines(recorder.string() + ".log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], fs::canonical(music_ / hostile).string());
   EXPECT_FALSE(fs::exists(music_ / "PWNED"));
   EXPECT_FALSE(fs::exists(music_ / "TICK"));
   EXPECT_FALSE(fs::exists(config_ / "PWNED"));
-  Quit();
+  Quit(list, 1);
 }
 
 TEST_F(PlayTmuxTest, TimidityRendersTheSongToAWaveFile) {
@@ -122,21 +144,19 @@ TEST_F(PlayTmuxTest, TimidityRendersTheSongToAWaveFile) {
   Configure("timidity -Ow -o OUT.WAV");
   Write(music_ / "song.mid", MakeMidiFile("Scale"));
   Start();
-  ASSERT_TRUE(tmux_.WaitForText("SONG    .MID Scale")) << tmux_.Screen();
+  const std::string list = "  SONG    .MID Scale";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitFor(
-      [&](const auto& rows) {
-        return fs::exists(music_ / "OUT.WAV") && TmuxSession::Contains(rows, "SONG    .MID Scale");
-      },
-      60))
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(music_ / "OUT.WAV"); }, 60))
       << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1), 60));
   std::ifstream wave(music_ / "OUT.WAV", std::ios::binary);
   std::string header(12, '\0');
   wave.read(header.data(), 12);
   EXPECT_EQ(header.substr(0, 4), "RIFF");
   EXPECT_EQ(header.substr(8, 4), "WAVE");
   EXPECT_GT(fs::file_size(music_ / "OUT.WAV"), 100000u);
-  Quit();
+  Quit(list, 1);
 }
 
 }  // namespace

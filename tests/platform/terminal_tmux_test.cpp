@@ -2,6 +2,7 @@
 // the pane as a user sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -64,22 +65,29 @@ class TerminalTmuxTest : public ::testing::Test {
 
 const std::string kMissingConfiguration = "QRX.CFGが見つかりません。";
 
+// A pane of `height` rows that shows these lines at its top and nothing below.
+std::string Pane(const std::string& lines, int height) {
+  std::string pane = lines;
+  for (int rows = 1 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n')); rows < height;
+       ++rows)
+    pane += "\n";
+  return pane;
+}
+
 TEST_F(TerminalTmuxTest, RefusedStartLeavesItsMessageOnTheNormalScreen) {
   StartShell(100, 30);
   Type(Run("") + "; echo status=$?");
-  ASSERT_TRUE(WaitFor([](const auto& rows) { return Contains(rows, "status=1"); })) << Screen();
-  std::vector<std::string> rows = Rows();
-  ASSERT_GE(rows.size(), 3u) << Screen();
-  EXPECT_EQ(rows[1], " QRX.COM または QRX.BAT から起動してください") << Screen();
-  EXPECT_EQ(rows[2], "status=1") << Screen();
+  // Below the command line.
+  EXPECT_TRUE(tmux_.ExpectRows(2, Pane(" QRX.COM または QRX.BAT から起動してください\n"
+                                       "status=1\n"
+                                       "$",
+                                       29)));
 }
 
 TEST_F(TerminalTmuxTest, ErrorScreenWaitsForAKeyAndTheTerminalComesBack) {
   StartShell(100, 30);
   Type(Run(" /PKV98 /C") + "; echo status=$?");
-  ASSERT_TRUE(WaitFor([](const auto& rows) {
-    return !rows.empty() && rows[0] == kMissingConfiguration;
-  })) << Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Pane(kMissingConfiguration, 30)));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(Contains(Rows(), "status=")) << "the program must wait for a key" << Screen();
   Keys("x");
@@ -90,15 +98,14 @@ TEST_F(TerminalTmuxTest, ErrorScreenWaitsForAKeyAndTheTerminalComesBack) {
 TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
   StartShell(60, 20);
   Type(Run(" /PKV98 /C") + "; echo status=$?");
-  ASSERT_TRUE(WaitFor([](const auto& rows) {
-    return Contains(rows, "60 x 20. Please enlarge it.");
-  })) << Screen();
-  EXPECT_FALSE(Contains(Rows(), kMissingConfiguration));
+  ASSERT_TRUE(
+      tmux_.ExpectRows(1, Pane("Kotavine needs a terminal of at least 80 x 25; this one is\n"
+                               "60 x 20. Please enlarge it.\n"
+                               "端末の大きさを 80 x 25 以上に広げてください。",
+                               20)));
   Keys("x");  // dropped: the screen cannot be seen yet
   ASSERT_EQ(Tmux("resize-window -t kv -x 90 -y 26"), 0);
-  ASSERT_TRUE(WaitFor([](const auto& rows) {
-    return !rows.empty() && rows[0] == kMissingConfiguration;
-  })) << Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Pane(kMissingConfiguration, 26)));
   EXPECT_FALSE(Contains(Rows(), "status=")) << Screen();
   Keys("y");
   ExpectShellBack("status=0");
@@ -108,9 +115,7 @@ TEST_F(TerminalTmuxTest, TerminationSignalRestoresTheTerminal) {
   StartShell(100, 30);
   fs::path pidFile = tmux_.dir() / "pid";
   Type(Run(" /PKV98 /C & echo $! >" + Quoted(pidFile.string()) + "; wait $!; echo status=$?"));
-  ASSERT_TRUE(WaitFor([](const auto& rows) {
-    return !rows.empty() && rows[0] == kMissingConfiguration;
-  })) << Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Pane(kMissingConfiguration, 30)));
   std::string pid;
   std::ifstream(pidFile) >> pid;
   ASSERT_FALSE(pid.empty());

@@ -93,6 +93,15 @@ void SetExtensions(SharedState& state, const std::vector<std::string>& exec,
   }
 }
 
+SampleConfiguration TwoPlayers() {
+  SampleConfiguration configuration;
+  configuration.comment.clear();
+  configuration.players = {"1:MIDI =playa\t/", "2:VIEW =viewb\t-"};
+  configuration.exec.clear();
+  configuration.qrxOpt.clear();
+  return configuration;
+}
+
 std::string Sjis(const std::string& utf8) {
   std::string out;
   if (!Utf8ToSjis(utf8, out)) throw std::runtime_error("no Shift JIS form for " + utf8);

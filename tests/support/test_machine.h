@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/shared_state.h"
+#include "launcher/demo_files.h"
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
@@ -59,6 +60,10 @@ class TestMachine {
 // to a template in the ProgramTable, every one shown.
 void SetExtensions(SharedState& state, const std::vector<std::string>& exec,
                    const std::vector<std::string>& program = {});
+
+// A configuration of two players, playa (options after "/") and viewb, and nothing else: the
+// tests add the rows they need.
+SampleConfiguration TwoPlayers();
 
 // The Shift JIS form of a UTF-8 literal, for building fixtures.
 std::string Sjis(const std::string& utf8);

@@ -1,10 +1,14 @@
 #include "tests/support/tmux_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
+
+#include "frame/shared_state.h"
+#include "platform/dos_services.h"
 
 namespace kv::test {
 
@@ -40,6 +44,30 @@ bool TmuxSession::Contains(const std::vector<std::string>& rows, const std::stri
   for (const auto& row : rows)
     if (row.find(text) != std::string::npos) return true;
   return false;
+}
+
+std::string TmuxSession::ShownPath(const std::filesystem::path& folder) {
+  MachineState machine;
+  machine.drives[0] = DriveMapping{"/", false};
+  DosServices dos(machine, "", "");
+  std::string path;
+  if (!dos.DosPathOfHost(fs::canonical(folder).string(), path)) return "(no DOS path)";
+  return (path + "\\").substr(0, kStatusWidth - 1);
+}
+
+std::string TmuxSession::SelectorScreen(const std::string& status, const std::string& list,
+                                        int count) {
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += "━━";
+  std::string title = "  Kotavine Ver 1.20";
+  title.resize(kStatusColumn - 1, ' ');
+  std::string rows = list.starts_with('\n') ? list.substr(1) : list;
+  int lines = rows.empty() ? 0 : 1 + static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
+  for (int i = lines; i < kPageRows; ++i) rows += i == 0 ? "" : "\n";
+  std::string number = std::to_string(count);
+  return title + status + "\n" + rule + "\n" + rows + "\n" + rule + "\n" +
+         " Logdsk Chgdir Direct Select  Play   Mask  JukeBx Option  Load   Save " +
+         std::string(4 - number.size(), ' ') + number + "FILES";
 }
 
 int TmuxSession::Tmux(const std::string& arguments, const std::string& output) {
@@ -102,6 +130,36 @@ bool TmuxSession::WaitFor(const std::function<bool(const std::vector<std::string
 bool TmuxSession::WaitForText(const std::string& text, int seconds) {
   return WaitFor([&](const std::vector<std::string>& rows) { return Contains(rows, text); },
                  seconds);
+}
+
+::testing::AssertionResult TmuxSession::ExpectRows(int first, const std::string& expected,
+                                                   int seconds) {
+  std::string text = expected.starts_with('\n') ? expected.substr(1) : expected;
+  std::vector<std::string> want;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    want.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  auto row = [](const std::vector<std::string>& rows, std::size_t i) {
+    return i < rows.size() ? rows[i] : std::string();
+  };
+  auto matches = [&](const std::vector<std::string>& rows) {
+    for (std::size_t k = 0; k < want.size(); ++k)
+      if (row(rows, first - 1 + k) != want[k]) return false;
+    return true;
+  };
+  if (WaitFor(matches, seconds)) return ::testing::AssertionSuccess();
+  std::vector<std::string> rows = Rows();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    std::string shown = row(rows, first - 1 + k);
+    if (shown == want[k]) continue;
+    failure << "\nrow " << first + k << "\n  expected: " << want[k] << "\n  shown:    " << shown;
+  }
+  return failure << Screen();
 }
 
 }  // namespace kv::test

@@ -2,6 +2,8 @@
 // into it, and the pane read back as the user sees it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +21,13 @@ class TmuxSession {
   static bool Installed();
   static std::string Quoted(const std::string& text);
   static bool Contains(const std::vector<std::string>& rows, const std::string& text);
+  // The DOS path under which the selector shows a host folder when drive A: is the whole file
+  // system, as far as it fits into the StatusArea.
+  static std::string ShownPath(const std::filesystem::path& folder);
+  // The selector's screen as capture-pane gives it, with the frame of option G "-": the title
+  // with the StatusArea's text, the rules, the list rows (a block of lines, a line end at its
+  // start ignored, blank rows added up to 20) and the function-key bar with the file count.
+  static std::string SelectorScreen(const std::string& status, const std::string& list, int count);
 
   // A shell with the prompt "$ " in a window of the given size; false when it did not start.
   bool StartShell(int width, int height);
@@ -32,6 +41,11 @@ class TmuxSession {
   std::string Screen();  // the pane for a failure message
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done, int seconds = 10);
   bool WaitForText(const std::string& text, int seconds = 10);
+  // Waits until the pane shows `expected` from row `first` (1-based) on, one line a row, each
+  // row whole as capture-pane gives it (without its trailing blanks). A line end at the start
+  // of `expected` is ignored, so that a raw literal can begin on a line of its own. On failure:
+  // the rows that differ and the pane.
+  ::testing::AssertionResult ExpectRows(int first, const std::string& expected, int seconds = 10);
 
   const std::filesystem::path& dir() const { return dir_; }
 
