@@ -21,7 +21,7 @@ class ProgramRunner {
 // The terminal (may be null) is paused while the program runs.
 class HostProgramRunner : public ProgramRunner {
  public:
-  explicit HostProgramRunner(Terminal* terminal) : terminal_(terminal) {}
+  explicit HostProgramRunner(Terminal* terminal = nullptr) : terminal_(terminal) {}
   bool Run(const std::vector<std::string>& arguments, std::string& message) override;
 
  private:

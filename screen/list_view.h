@@ -10,6 +10,7 @@
 #include "frame/shared_state.h"
 #include "screen/colours.h"
 #include "screen/list_window.h"
+#include "screen/status_area.h"
 
 namespace kv {
 
