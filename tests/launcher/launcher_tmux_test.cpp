@@ -1,5 +1,6 @@
 // The Launcher with the real selector in a private tmux server: a fresh configuration, the list
-// of the start directory, ESC and yes, and the shell comes back with status 0.
+// of the start directory, ESC and yes, and the shell comes back with status 0; the shell behind
+// the vertical bar, and the screen that comes back after it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,81 +14,86 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::TmuxSession;
 
-TEST(LauncherTmuxTest, TheRealSelectorQuitsThroughTheExitBatch) {
-  if (!test::TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
-  const fs::path qrx = fs::path(KV_BUILD_DIR) / "qrx";
-  ASSERT_TRUE(fs::exists(qrx));
-  test::TmuxSession tmux;
-  const fs::path music = tmux.dir() / "music";
-  const fs::path config = tmux.dir() / "config";
-  const fs::path runtime = tmux.dir() / "run";
-  fs::create_directories(music);
-  fs::create_directories(runtime);
-  std::ofstream(music / "haru.mid", std::ios::binary) << MakeMidiFile("Spring");
-  ASSERT_TRUE(tmux.StartShell(100, 30));
-  tmux.Type("cd " + test::TmuxSession::Quoted(music.string()) +
-            " && XDG_RUNTIME_DIR=" + test::TmuxSession::Quoted(runtime.string()) + " " +
-            test::TmuxSession::Quoted(qrx.string()) + " --config " +
-            test::TmuxSession::Quoted(config.string()) + "; echo status=$?");
-  // The default configuration draws the frame as text rules.
+class LauncherTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(qrx_));
+    fs::create_directories(music_);
+    fs::create_directories(runtime_);
+  }
+
+  void Song(const std::string& name, const std::string& title) {
+    std::ofstream(music_ / name, std::ios::binary) << MakeMidiFile(title);
+  }
+
+  // qrx in the music folder with a configuration of its own making; `variables` go in front.
+  void Start(const std::string& variables = "") {
+    ASSERT_TRUE(tmux_.StartShell(100, 30));
+    tmux_.Type("cd " + TmuxSession::Quoted(music_.string()) + " && " + variables +
+               " XDG_RUNTIME_DIR=" + TmuxSession::Quoted(runtime_.string()) + " " +
+               TmuxSession::Quoted(qrx_.string()) + " --config " +
+               TmuxSession::Quoted(config_.string()) + "; echo status=$?");
+  }
+
+  // The list of the music folder; the default configuration draws the frame as text rules.
+  std::string Listed(const std::string& list, int count) {
+    return TmuxSession::SelectorScreen(TmuxSession::ShownPath(music_), list, count);
+  }
+
+  TmuxSession tmux_;
+  const fs::path qrx_ = fs::path(KV_BUILD_DIR) / "qrx";
+  const fs::path music_ = tmux_.dir() / "music";
+  const fs::path config_ = tmux_.dir() / "config";
+  const fs::path runtime_ = tmux_.dir() / "run";
+};
+
+TEST_F(LauncherTmuxTest, TheRealSelectorQuitsThroughTheExitBatch) {
+  Song("haru.mid", "Spring");
+  Start();
   const std::string list = "  HARU    .MID Spring";
-  ASSERT_TRUE(tmux.ExpectRows(
-      1, test::TmuxSession::SelectorScreen(test::TmuxSession::ShownPath(music), list, 1)));
-  EXPECT_TRUE(fs::exists(config / "QRX.CFG"));
-  EXPECT_FALSE(fs::is_empty(runtime));  // the machine directory
-  tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.ExpectRows(1, test::TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
-  tmux.Keys("y");
-  ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
-  EXPECT_FALSE(fs::exists(config / "CHILD.BAT"));
-  EXPECT_TRUE(fs::is_empty(runtime));
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  EXPECT_TRUE(fs::exists(config_ / "QRX.CFG"));
+  EXPECT_FALSE(fs::is_empty(runtime_));  // the machine directory
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+  EXPECT_FALSE(fs::exists(config_ / "CHILD.BAT"));
+  EXPECT_TRUE(fs::is_empty(runtime_));
 }
 
 // The vertical bar hands the terminal to the user's shell in its normal modes. A Ctrl+C typed
 // there reaches every program of the terminal's process group, the selector among them, which
 // stays: its screen comes back whole when the shell has ended, and it takes keys again.
-TEST(LauncherTmuxTest, TheShellOfTheVerticalBarGetsTheTerminalAndGivesItBack) {
-  if (!test::TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
-  const fs::path qrx = fs::path(KV_BUILD_DIR) / "qrx";
-  ASSERT_TRUE(fs::exists(qrx));
-  test::TmuxSession tmux;
-  const fs::path music = tmux.dir() / "music";
-  const fs::path runtime = tmux.dir() / "run";
-  const fs::path shell = tmux.dir() / "shell";
-  fs::create_directories(music);
-  fs::create_directories(runtime);
-  std::ofstream(music / "haru.mid", std::ios::binary) << MakeMidiFile("Spring");
-  std::ofstream(music / "yoru.mid", std::ios::binary) << MakeMidiFile("Night");
+TEST_F(LauncherTmuxTest, TheShellOfTheVerticalBarGetsTheTerminalAndGivesItBack) {
+  Song("haru.mid", "Spring");
+  Song("yoru.mid", "Night");
   // Without job control, so that the Ctrl+C goes to the whole process group.
+  const fs::path shell = tmux_.dir() / "shell";
   std::ofstream(shell) << "#!/bin/sh\necho shell here\nread line\necho \"got $line\"\nsleep 30\n";
   fs::permissions(shell, fs::perms::owner_all);
-  ASSERT_TRUE(tmux.StartShell(100, 30));
-  tmux.Type("cd " + test::TmuxSession::Quoted(music.string()) +
-            " && SHELL=" + test::TmuxSession::Quoted(shell.string()) +
-            " XDG_RUNTIME_DIR=" + test::TmuxSession::Quoted(runtime.string()) + " " +
-            test::TmuxSession::Quoted(qrx.string()) + " --config " +
-            test::TmuxSession::Quoted((tmux.dir() / "config").string()) + "; echo status=$?");
+  Start("SHELL=" + TmuxSession::Quoted(shell.string()));
   const std::string list = "  HARU    .MID Spring\n  YORU    .MID Night";
-  const std::string screen =
-      test::TmuxSession::SelectorScreen(test::TmuxSession::ShownPath(music), list, 2);
-  ASSERT_TRUE(tmux.ExpectRows(1, screen));
-  tmux.Keys("Down '|'");
-  ASSERT_TRUE(tmux.WaitForText("shell here")) << tmux.Screen();
-  tmux.Keys("hello Enter");  // echoed and read as a line: the terminal is in its normal modes
-  ASSERT_TRUE(tmux.WaitForText("got hello")) << tmux.Screen();
-  tmux.Keys("C-c");
-  ASSERT_TRUE(tmux.ExpectRows(1, screen));
-  tmux.Keys("Space");  // the cursor is still on the second file
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
+  tmux_.Keys("Down '|'");
+  ASSERT_TRUE(tmux_.WaitForText("shell here")) << tmux_.Screen();
+  tmux_.Keys("hello Enter");  // echoed and read as a line: the terminal is in its normal modes
+  ASSERT_TRUE(tmux_.WaitForText("got hello")) << tmux_.Screen();
+  tmux_.Keys("C-c");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
+  tmux_.Keys("Space");  // the cursor is still on the second file
   ASSERT_TRUE(
-      tmux.ExpectRows(1, test::TmuxSession::SelectorScreen(
-                             "ファイルの指定", "  HARU    .MID Spring\n *YORU    .MID Night", 2)));
-  tmux.Keys("Escape Escape");
-  ASSERT_TRUE(tmux.ExpectRows(1, test::TmuxSession::SelectorScreen("終了します(Y/N)", list, 2)));
-  tmux.Keys("y");
+      tmux_.ExpectRows(1, TmuxSession::SelectorScreen(
+                              "ファイルの指定", "  HARU    .MID Spring\n *YORU    .MID Night", 2)));
+  tmux_.Keys("Escape Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 2)));
+  tmux_.Keys("y");
   // The script that started qrx had the Ctrl+C too and says nothing more; the launcher ends as
   // after any quit, removing its machine.
-  ASSERT_TRUE(tmux.WaitFor([&](const auto&) { return fs::is_empty(runtime); })) << tmux.Screen();
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(runtime_); })) << tmux_.Screen();
 }
 
 }  // namespace
