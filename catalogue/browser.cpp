@@ -229,8 +229,8 @@ void BuildDirList(SharedState& state, std::string_view path) {
 std::string BrowseDirectories(SharedState& state, std::string_view driveRoot, std::string& path,
                               BrowseMode mode) {
   Walk walk{state, driveRoot, path, mode, path, SplitPath(state, path), {}, {}};
-  while (OpenDirectory(walk) && WalkPane(walk) == Step::kEnter) {
-  }
+  // Every directory entered opens anew, until the walk ends.
+  while (OpenDirectory(walk) && WalkPane(walk) == Step::kEnter) continue;
   return walk.answer;
 }
 
