@@ -18,6 +18,13 @@ const ViewEntry& EntryAt(const SharedState& state, int e) {
   return e >= 0 && e < kFileSlots ? state.viewTable[e] : kBlank;
 }
 
+// A title is the file's own bytes; the display is told so, since they need not be Shift JIS.
+void PrintTitle(TextScreen& screen, std::string_view title, bool lineEnd) {
+  screen.SetTitleText(true);
+  lineEnd ? screen.PrintLine(title) : screen.Print(title);
+  screen.SetTitleText(false);
+}
+
 // The three fields of a list row, each printed with a line end as the cursor and scroll
 // operations print them.
 void PrintRowLines(SharedState& state, int row, const ViewEntry& entry) {
@@ -27,7 +34,7 @@ void PrintRowLines(SharedState& state, int row, const ViewEntry& entry) {
   screen.Locate(row, kNameColumn);
   screen.PrintLine(entry.file.name);
   screen.Locate(row, kTitleColumn);
-  screen.PrintLine(entry.file.title);
+  PrintTitle(screen, entry.file.title, true);
 }
 
 }  // namespace
@@ -119,7 +126,7 @@ void DrawPage(SharedState& state, int first) {
     screen.Locate(r + kListTopRow, kNameColumn);
     screen.Print(entry.file.name);
     screen.Locate(r + kListTopRow, kTitleColumn);
-    screen.Print(entry.file.title);
+    PrintTitle(screen, entry.file.title, false);
   }
   ShowPath(state);
 }
@@ -160,7 +167,7 @@ void StepDown(SharedState& state) {
       screen.Locate(kListBottomRow, kNameColumn);
       screen.Print(entry.file.name);
       screen.Locate(kListBottomRow, kTitleColumn);
-      screen.PrintLine(entry.file.title);
+      PrintTitle(screen, entry.file.title, true);
       screen.SetScrollRegion(1, kScreenRows);
     }
   }
@@ -175,13 +182,12 @@ void BuildView(SharedState& state) {
     if (state.showFlags[n][0] == kShown) enabled.push_back(state.execTable[n].extension);
   for (int n = 0; n < state.programCount; ++n)
     if (state.showFlags[n][1] == kShown) enabled.push_back(state.programTable[n].extension);
-  for (int i = 0; i < state.fileCount; ++i) {
+  // The scan already stores a file once per table row that lists its extension, so each entry
+  // is copied once: copying it per matching row again would show such a file four times.
+  for (int i = 0; i < state.fileCount && state.viewCount < kMaxFiles; ++i) {
     std::string_view extension = std::string_view(state.fileTable[i].name).substr(kBaseWidth);
-    for (const auto& e : enabled) {
-      if (extension != e || state.viewCount >= kMaxFiles) continue;
-      state.viewTable[state.viewCount].file = state.fileTable[i];
-      ++state.viewCount;
-    }
+    if (std::find(enabled.begin(), enabled.end(), extension) == enabled.end()) continue;
+    state.viewTable[state.viewCount++].file = state.fileTable[i];
   }
 }
 
