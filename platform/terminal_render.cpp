@@ -133,13 +133,8 @@ GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page) {
 
 std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
                                     int row) {
-  std::string bytes;
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    const TextCell& cell = screen.Cell(row, c);
-    bytes.push_back(cell.shown ? static_cast<char>(cell.code) : ' ');
-  }
   std::vector<ScreenGlyph> out;
-  for (auto& glyph : SjisRowGlyphs(bytes)) {
+  for (auto& glyph : screen.RowGlyphs(row)) {
     const TextCell& cell = screen.Cell(row, glyph.column + 1);
     bool blank = glyph.cells == 1 && glyph.utf8 == " ";
     if (blank && (!cell.shown || cell.colour < 8)) {
