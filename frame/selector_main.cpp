@@ -7,6 +7,7 @@
 #include "platform/graphics_memory.h"
 #include "platform/program_runner.h"
 #include "platform/terminal.h"
+#include "platform/terminal_check.h"
 #include "platform/text_screen.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
+  }
+  std::string problem = kv::TerminalProblem();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "qrx needs a terminal: %s\n", problem.c_str());
+    return kv::kStatusNoTerminal;
   }
   std::string message;
   auto dos = kv::DosServices::FromEnvironment(message);

@@ -14,6 +14,7 @@
 #include "launcher/default_config.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
+#include "platform/terminal_check.h"
 
 namespace kv {
 namespace {
@@ -204,6 +205,11 @@ void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome
   Err(context) << std::flush;
 }
 
+// The selector found no terminal to run in and has said so.
+bool NoTerminal(const ProgramOutcome& outcome) {
+  return outcome.how == ProgramOutcome::How::kExited && outcome.code == kStatusNoTerminal;
+}
+
 // The /C form: the selector, then its batch, until the exit batch.
 int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
                    const std::string& selector, const std::string& machineDir,
@@ -231,6 +237,7 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     dos = LoadMachine(context, machineDir, configDir);
     if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
+      if (NoTerminal(outcome)) return kStatusNoTerminal;
       ReportNoBatch(context, outcome, selector, configDir);
       return kStatusFailed;
     }
@@ -268,6 +275,7 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
     return kStatusFailed;
   }
   if (result.selectorLeftNoBatch) {
+    if (NoTerminal(result.selectorOutcome)) return kStatusNoTerminal;
     ReportNoBatch(context, result.selectorOutcome, selector, configDir);
     return kStatusFailed;
   }
@@ -347,7 +355,8 @@ std::string LauncherUsage() {
          "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"
-         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments.\n";
+         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments or\n"
+         "without a terminal.\n";
 }
 
 std::string LauncherBatch() {
