@@ -7,7 +7,7 @@
 #include "platform/graphics_memory.h"
 #include "platform/program_runner.h"
 #include "platform/terminal.h"
-#include "platform/terminal_check.h"
+#include "platform/console.h"
 #include "platform/text_screen.h"
 
 int main(int argc, char** argv) {

@@ -510,9 +510,12 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   ProgramCall call;
   call.path = program;
   call.arguments.push_back(name);
+  std::string played;  // the DOS path of the last word that names a file
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string host;
-    call.arguments.push_back(FileWord(s, words[i], host) ? host : ToUtf8(words[i]));
+    bool file = FileWord(s, words[i], host);
+    call.arguments.push_back(file ? host : ToUtf8(words[i]));
+    if (file) played = words[i];
   }
   call.environment = s.in.environment;
   if (s.toNul) call.outputPath = "/dev/null";
@@ -546,6 +549,19 @@ Flow RunProgramLine(Session& s, std::string_view line) {
     }
   }
 
+  if (s.in.announcePrograms && !selector && !s.toNul) {
+    Out(s) << kClearScreen << "qrx: ";
+    if (played.empty()) {
+      Out(s) << "running " << name << "\n";
+    } else {
+      if (!HasDrive(played)) {
+        std::string dir;
+        dos.GetCurrentDirectory(dos.GetDefaultDrive() + 1, dir);
+        played = DriveText(dos.GetDefaultDrive()) + "\\" + (dir.empty() ? "" : dir + "\\") + played;
+      }
+      Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
+    }
+  }
   RecordCtrlBreak(s.in);
   Out(s) << std::flush;
   ProgramOutcome outcome = RunProgram(call);

@@ -37,6 +37,9 @@ struct Interpreter {
   // terminal alone, since the selector's screen is gone when they run and what the terminal
   // shows is the user's own.
   bool quiet = false;
+  // Before each program but the selector: a clean page and one line naming the file it gets,
+  // so that a player's output does not run on from the text that stood there before.
+  bool announcePrograms = false;
 };
 
 struct BatchResult {

@@ -12,9 +12,9 @@
 #include "handoff/hand_off.h"
 #include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
+#include "platform/console.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
-#include "platform/terminal_check.h"
 
 namespace kv {
 namespace {
@@ -497,18 +497,22 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
     SetVariable(interpreter.environment, "TMP", home);
   }
   SetVariable(interpreter.environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
-  if (options.batchForm) {
-    std::string path;
-    FindVariable(interpreter.environment, "PATH", path);
-    SetVariable(interpreter.environment, "PATH",
-                path.empty() ? programDir : programDir + ":" + path);
-  }
+  // Our programs are found on PATH: QRX.BAT names the selector, which must be ours, and the
+  // default configuration names qrx-command, which the user's own programs may outrank.
+  std::string path;
+  FindVariable(interpreter.environment, "PATH", path);
+  if (path.empty())
+    path = programDir;
+  else
+    path = options.batchForm ? programDir + ":" + path : path + ":" + programDir;
+  SetVariable(interpreter.environment, "PATH", path);
   interpreter.workingDir = configDir;
   interpreter.machineDir = machineFolder.path;
   interpreter.out = &Out(context);
   interpreter.err = &Err(context);
   interpreter.waitAfterFailure = context.interactive;
   interpreter.quiet = true;
+  interpreter.announcePrograms = true;
 
   if (options.batchForm)
     return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);

@@ -352,3 +352,26 @@ TEST_F(BatchInterpreterTest, ACtrlBreakIsWrittenToTheMachineFile) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// The launcher's play batches: a clean page and one line naming the song before the player's
+// own output, whatever the terminal showed before; nothing of the kind for a batch of the user.
+TEST_F(BatchInterpreterTest, APlayStartsOnACleanPageThatNamesTheSong) {
+  interpreter.quiet = true;
+  interpreter.announcePrograms = true;
+  ASSERT_FALSE(Run("A:\r\nCD A:\\MUSIC\r\nrecord SONG.MID\r\n").programFailed) << err.str();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: playing A:\\MUSIC\\SONG.MID with record\n");
+  out.str("");
+  ASSERT_FALSE(Run("record -x\r\n").programFailed) << err.str();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: running record\n");
+
+  interpreter.announcePrograms = false;
+  out.str("");
+  Run("record SONG.MID\r\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace kv

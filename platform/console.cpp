@@ -1,4 +1,4 @@
-#include "platform/terminal_check.h"
+#include "platform/console.h"
 
 #include <curses.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
-// Whether the selector can run in the terminal it was started from: a controlling terminal
-// whose type can address the cursor. Tested before anything is drawn, so that a start without
-// one ends with one clear line instead of a screen that nobody sees.
+// The terminal that our programs start from, outside the selector's screen: whether the
+// selector can run in it: a controlling terminal whose type can address the cursor. It is tested
+// before anything is drawn, so that a start without one ends with one clear line instead of a
+// screen that nobody sees.
 #pragma once
 
 #include <string>
