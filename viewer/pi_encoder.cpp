@@ -71,6 +71,7 @@ Run LongestRun(const std::vector<uint8_t>& buffer, int64_t at, int width, int ex
   for (int position = 0; position < kPiPositions; ++position) {
     if (position == excluded) continue;
     const int back = PiSourceBack(position, width, buffer[at - 2] == buffer[at - 1]);
+    if (back == 0) continue;  // one line up and right, in a picture one pixel wide
     int64_t same = 0;
     while (at + same < end && buffer[at + same] == buffer[at + same - back]) ++same;
     // A run may end with half a pair when it reaches the picture's last pixel.

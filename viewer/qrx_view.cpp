@@ -14,10 +14,13 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kUsage = "usage: qrx-view [--png OUT.png] FILE";
+constexpr const char* kHelp =
+    "Usage: qrx-view [--png OUT.png] FILE\n"
+    "Decodes a MAG or PI picture and tells its size, place and comment.\n"
+    "  --png OUT.png  write the picture in the 16 colours the screen shows to OUT.png\n";
 
 int Usage(std::ostream& err, const std::string& problem) {
-  err << "qrx-view: " << problem << "\n" << kUsage << "\n";
+  err << "qrx-view: " << problem << "\nTry 'qrx-view --help'\n";
   return kViewUsage;
 }
 
@@ -73,21 +76,21 @@ int RunQrxView(const std::vector<std::string>& arguments, std::ostream& out, std
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--help" || a == "-h") {
-      out << kUsage << "\n";
+      out << kHelp;
       return kViewOk;
     }
     if (a == "--png") {
       if (i + 1 >= arguments.size()) return Usage(err, "--png needs the name of the PNG file");
       pngPath = arguments[++i];
     } else if (a.starts_with("-") && a != "-") {
-      return Usage(err, "unknown option " + a);
+      return Usage(err, "unrecognized option '" + a + "'");
     } else if (picturePath.empty()) {
       picturePath = a;
     } else {
       return Usage(err, "one picture at a time");
     }
   }
-  if (picturePath.empty()) return Usage(err, "which picture?");
+  if (picturePath.empty()) return Usage(err, "no picture named");
 
   std::string file, message;
   if (!ReadPictureFile(picturePath, file, message)) return BadFile(err, picturePath, message);
@@ -97,8 +100,10 @@ int RunQrxView(const std::vector<std::string>& arguments, std::ostream& out, std
     Report(out, picturePath, file, picture);
     return kViewOk;
   }
-  if (!WritePngFile(AsShown(ReduceTo16Colours(picture)), pngPath, message))
-    return BadFile(err, pngPath, message);
+  if (!WritePngFile(AsShown(ReduceTo16Colours(picture)), pngPath, message)) {
+    err << "qrx-view: " << message << "\n";
+    return kViewBadFile;
+  }
   return kViewOk;
 }
 
