@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kv {
@@ -63,7 +64,7 @@ class PiColourTable {
   uint8_t Take(int left, int rank) {
     uint8_t* row = ranks_.data() + left * colours_;
     const uint8_t colour = row[rank];
-    for (int i = rank; i > 0; --i) row[i] = row[i - 1];
+    std::memmove(row + 1, row, static_cast<std::size_t>(rank));
     row[0] = colour;
     return colour;
   }
