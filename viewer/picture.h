@@ -16,7 +16,7 @@ namespace kv {
 inline constexpr int kScreenColours = 16;
 // Larger than any PC-98 screen by far; a size beyond it is taken as damage, which keeps a
 // hostile header from asking for gigabytes.
-inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int kMaxPictureSide = 2048;
 
 struct Colour {
   uint8_t red = 0;

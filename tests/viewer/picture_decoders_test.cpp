@@ -308,7 +308,7 @@ std::vector<Damage> Damages() {
       {"PI: zero width", Format::kPi, 16, piSize(0, 0), "the picture is empty (0 x 23)"},
       {"PI: zero height", Format::kPi, 256, piSize(1, 0), "the picture is empty (40 x 0)"},
       {"PI: absurd size", Format::kPi, 16, piSize(0, 65535), "too large (65535 x 23)"},
-      {"PI: lines more than the stream holds", Format::kPi, 256, piSize(1, 4000), "ends early"},
+      {"PI: lines more than the stream holds", Format::kPi, 256, piSize(1, 2000), "ends early"},
       {"PI: a run length beyond any picture", Format::kPi, 16,
        [](std::string& f) {
          const std::size_t data = PiSize(f) + 4 + 48;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ Png ReadPng(const fs::path& path) {
 class QrxViewTest : public ::testing::Test {
  protected:
   QrxViewTest() {
-    root = fs::temp_directory_path() / ("kotavine-view-" + std::to_string(random()));
+    root = fs::temp_directory_path() / ("kotavine-view-" + std::to_string(std::random_device{}()));
     fs::create_directories(root);
   }
   ~QrxViewTest() override { fs::remove_all(root); }
