@@ -1,6 +1,8 @@
 #include "viewer/mag_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "viewer/file_bytes.h"
@@ -63,10 +65,13 @@ bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
   const uint64_t flagBits = static_cast<uint64_t>(g.flagBytesPerLine) * height;
   if (BytesFrom(file, s.flagA) < (flagBits + 7) / 8)
     return Fail(message, "the flag A stream runs past the end of the file");
-  if (BytesFrom(file, s.flagB) < s.flagBSize)
-    return Fail(message, "the flag B stream runs past the end of the file");
-  if (BytesFrom(file, s.pixelData) < s.pixelSize)
-    return Fail(message, "the pixel stream runs past the end of the file");
+  // A stream's size may claim more than the file holds; only the bytes read must be there.
+  const uint64_t flagBHeld = std::min(s.flagBSize, BytesFrom(file, s.flagB));
+  const uint64_t pixelsHeld = std::min(s.pixelSize, BytesFrom(file, s.pixelData));
+  const auto pastEnd = [&](std::string stream, uint64_t held, uint64_t size) {
+    return Fail(message, "the " + stream + " stream runs past " +
+                             (held < size ? "the end of the file" : "its end"));
+  };
 
   // Units of two bytes, a line of them per picture line.
   const int lineBytes = g.unitsPerLine * kMagUnitBytes;
@@ -77,7 +82,7 @@ bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
     for (int f = 0; f < g.flagBytesPerLine; ++f, ++bitIndex) {
       const uint8_t bits = ByteAt(file, s.flagA + bitIndex / 8);
       if (!(bits & (0x80 >> (bitIndex % 8)))) continue;
-      if (flagBIndex >= s.flagBSize) return Fail(message, "the flag B stream runs past its end");
+      if (flagBIndex >= flagBHeld) return pastEnd("flag B", flagBHeld, s.flagBSize);
       flags[f] ^= ByteAt(file, s.flagB + flagBIndex++);
     }
     uint8_t* row = units.data() + static_cast<std::size_t>(line) * lineBytes;
@@ -85,8 +90,8 @@ bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
       const uint8_t flag = unit % 2 == 0 ? flags[unit / 2] >> 4 : flags[unit / 2] & 0x0f;
       uint8_t* to = row + unit * kMagUnitBytes;
       if (flag == 0) {
-        if (s.pixelSize - pixelIndex < kMagUnitBytes)
-          return Fail(message, "the pixel stream runs past its end");
+        if (pixelsHeld - pixelIndex < kMagUnitBytes)
+          return pastEnd("pixel", pixelsHeld, s.pixelSize);
         to[0] = ByteAt(file, s.pixelData + pixelIndex);
         to[1] = ByteAt(file, s.pixelData + pixelIndex + 1);
         pixelIndex += kMagUnitBytes;

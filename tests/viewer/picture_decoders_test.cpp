@@ -281,7 +281,7 @@ std::vector<Damage> Damages() {
        [](std::string& f) { f = f.substr(0, MagHeader(f) - 1); }, "no end (1Ah)"},
       {"MAG: flag B shorter than its flags need", Format::kMag, 16, magField(kMagFlagBSizeAt, -1),
        "flag B stream runs past its end"},
-      {"MAG: flag B beyond the file", Format::kMag, 256, magField(kMagFlagBAt, 1 << 20),
+      {"MAG: flag B beyond the file", Format::kMag, 16, magField(kMagFlagBAt, 1 << 20),
        "flag B stream runs past the end of the file"},
       {"MAG: flag A beyond the file", Format::kMag, 16, magField(kMagFlagAAt, 1 << 20),
        "flag A stream runs past the end of the file"},
@@ -289,8 +289,6 @@ std::vector<Damage> Damages() {
        "flag A stream runs past the end of the file"},
       {"MAG: pixel stream shorter than its units need", Format::kMag, 256,
        magField(kMagPixelSizeAt, -2), "pixel stream runs past its end"},
-      {"MAG: pixel stream larger than the file", Format::kMag, 16, magField(kMagPixelSizeAt, 1),
-       "pixel stream runs past the end of the file"},
       {"MAG: a line more than the streams hold", Format::kMag, 16, magCorner(kMagBottomAt, 23),
        "runs past"},
       {"MAG: end before start, no pixels", Format::kMag, 16, magCorner(kMagLeftAt, 100),
@@ -338,6 +336,20 @@ TEST_P(DamageTest, GivesAOneLineReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(Damages()));
+
+TEST(MagDecoder, TakesStreamSizesThatClaimMoreThanTheFileHolds) {
+  const auto sample = Patterned(16, 4, 16, [](int x, int y) { return (x + y) % 16; });
+  std::string file = EncodeMag(sample, "sizes");
+  const std::size_t header = MagHeader(file);
+  SetLittleEndian(file, header + kMagFlagBSizeAt, LittleEndian(file, header + kMagFlagBSizeAt) + 9,
+                  4);
+  SetLittleEndian(file, header + kMagPixelSizeAt, 1 << 30, 4);
+  const ExactBytes bytes(file);
+  Picture picture;
+  std::string message;
+  ASSERT_TRUE(DecodeMag(bytes.view(), picture, message)) << message;
+  EXPECT_EQ(picture.pixels, sample.pixels);
+}
 
 TEST(DecodePicture, TellsTheFormatsApartBySignature) {
   Picture picture;
