@@ -1,6 +1,6 @@
 // Our own encoders for MAG and PI, which make the tests' fixture pictures and the demo's pictures.
 // A palette of up to 16 colours makes a 16-colour file (filled up with black), a larger one a
-// 256-colour file. The decoders read back exactly the picture given.
+// 256-colour file. The decoders read back the picture given, less what a format does not keep.
 #pragma once
 
 #include <string>
