@@ -738,9 +738,16 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
       mode = st.st_mode & 07777;
       keepMode = true;
     }
-    // Replace what a link points at, not the link.
+    // A link among the configuration files is the user's own (dotfiles): what it points at is
+    // replaced. In a drive folder the new file replaces the link, so that a link planted among
+    // copied music files never redirects a write.
     char real[PATH_MAX];
-    if (realpath(target.c_str(), real)) target = real;
+    struct stat link {};
+    if (where.drive < 0) {
+      if (realpath(target.c_str(), real)) target = real;
+    } else if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      keepMode = false;  // the mode of whatever it points at is none of the new file's business
+    }
   } else if (!IsValidDosName(UpperSjis(where.name))) {
     return kErrBadFileName;
   }
