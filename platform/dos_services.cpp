@@ -787,10 +787,10 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
     // replaced. In a drive folder the new file replaces the link, so that a link planted among
     // copied music files never redirects a write.
     char real[PATH_MAX];
-    struct stat link {};
+    struct stat entryStat {};
     if (where.drive < 0) {
       if (realpath(target.c_str(), real)) target = real;
-    } else if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    } else if (lstat(target.c_str(), &entryStat) == 0 && S_ISLNK(entryStat.st_mode)) {
       keepMode = false;  // the mode of whatever it points at is none of the new file's business
     }
   } else if (!IsValidDosName(UpperSjis(where.name))) {
