@@ -196,6 +196,15 @@ bool IsDirectory(Session& s, std::string_view path) {
   return EntryExists(s, path, attribute) && (attribute & kAttrDirectory);
 }
 
+// A name without a drive is on the default drive, in its current directory, as in DOS. Only the
+// selector's own batch, which the exit batch deletes by its bare name, is in the working
+// directory.
+std::string OnDefaultDrive(Session& s, const std::string& name) {
+  if (name.empty() || HasDrive(name) || name[0] == '\\' || UpperSjis(name) == kChildBatch)
+    return name;
+  return DriveText(s.in.dos->GetDefaultDrive()) + name;
+}
+
 // ---- the commands ----
 
 Flow RunRem(Session&, std::string_view) {
@@ -287,13 +296,16 @@ Flow RunDel(Session& s, std::string_view args) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty()) {
     Say(s, "Required parameter missing");
+    s.result.deleteFailed = true;
     return Flow::kNext;
   }
-  for (const auto& pattern : words) {
+  for (const auto& word : words) {
+    std::string pattern = OnDefaultDrive(s, word);
     std::string prefix = pattern.substr(0, LastComponentStart(pattern));
     std::vector<std::string> names;
     if (int status = FindNames(s, pattern, 0, names)) {
       Say(s, DosErrorText(status));
+      s.result.deleteFailed = true;
       continue;
     }
     for (const auto& name : names) {
@@ -301,8 +313,10 @@ Flow RunDel(Session& s, std::string_view args) {
         s.result.endSignal = PendingEndSignal();
         return Flow::kStop;
       }
-      if (int status = s.in.dos->DeleteFile(prefix + name))
+      if (int status = s.in.dos->DeleteFile(prefix + name)) {
         Say(s, DosErrorText(status) + " - " + prefix + name);
+        s.result.deleteFailed = true;
+      }
     }
   }
   return Flow::kNext;
@@ -364,8 +378,9 @@ Flow RunCopy(Session& s, std::string_view args) {
     Say(s, words.size() > 2 ? "Too many parameters" : "Joining files with + is not supported");
     return CopyFailed(s, 0);
   }
-  std::string source = words[0];
-  std::string destination = words.size() > 1 ? words[1] : DriveText(dos.GetDefaultDrive());
+  std::string source = OnDefaultDrive(s, words[0]);
+  std::string destination =
+      words.size() > 1 ? OnDefaultDrive(s, words[1]) : DriveText(dos.GetDefaultDrive());
   if (IsDirectory(s, source)) source += "\\*.*";
   std::string prefix = source.substr(0, LastComponentStart(source));
   std::vector<std::string> names;
@@ -374,6 +389,7 @@ Flow RunCopy(Session& s, std::string_view args) {
     return CopyFailed(s, 0);
   }
 
+  uint8_t attribute = 0;
   std::string targetDir;  // with its separator ("B:", "A:\MUSIC\"); empty for a file name
   std::string_view last = std::string_view(destination).substr(LastComponentStart(destination));
   if (last.empty()) {
@@ -382,6 +398,11 @@ Flow RunCopy(Session& s, std::string_view args) {
     targetDir = destination + "\\";
   } else if (names.size() > 1 && !HasWildcard(last)) {
     Say(s, "Cannot copy several files into the one file " + destination);
+    return CopyFailed(s, 0);
+  } else if (HasWildcard(source) && !HasWildcard(last) && !EntryExists(s, destination, attribute)) {
+    // A pattern is copied into a folder; one that is not there must not become a file of that
+    // name, which a move would then leave as the only copy of a song.
+    Say(s, "Path not found - " + destination);
     return CopyFailed(s, 0);
   }
 
@@ -669,6 +690,8 @@ Flow RunLine(Session& s, std::string_view raw) {
   std::string line(text);
   if (!TakeRedirection(s, line)) {
     s.result.programFailed = s.failedSinceSelector = true;
+    // A COPY that did not run copied nothing: the lines after it may delete its sources.
+    if (command && command->run == RunCopy) return CopyFailed(s, 0);
     return Flow::kNext;
   }
   std::string trimmed = TrimAll(line);

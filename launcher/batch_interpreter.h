@@ -46,6 +46,7 @@ struct BatchResult {
   bool read = true;            // false: the batch could not be read (nothing ran)
   bool programFailed = false;  // a program (or a named batch) was not found, or failed
   bool stopped = false;        // a COPY failed: the rest of the batch did not run
+  bool deleteFailed = false;   // a DEL found nothing to delete or could not delete a file
   int endSignal = 0;           // the batch stopped for a signal that ends us
   bool selectorLeftNoBatch = false;
   ProgramOutcome selectorOutcome;  // with selectorLeftNoBatch

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     }
     if (!result.read)
       status = kStatusUnreadable;
-    else if (result.programFailed || result.stopped)
+    else if (result.programFailed || result.stopped || result.deleteFailed)
       status = kStatusFailed;
   }
   kv::RestoreTerminalModes();

@@ -122,6 +122,27 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The DOS names of a listing's entries (in host name order) and its lookups. An alias depends
+// on every name of the folder, so they are all assigned at once.
+void NameEntries(HostListing& listing) {
+  std::vector<std::string> hostNames;
+  std::vector<NameForm> forms;
+  hostNames.reserve(listing.entries.size());
+  forms.reserve(listing.entries.size());
+  for (const auto& entry : listing.entries) {
+    hostNames.push_back(entry.hostName);
+    forms.push_back(entry.form);
+  }
+  auto dosNames = AssignDosNames(hostNames, forms);
+  listing.byDosName.clear();
+  listing.byHostName.clear();
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    listing.entries[i].dosName = dosNames[i];
+    listing.byDosName.emplace(dosNames[i], i);
+    listing.byHostName.emplace(UpperSjis(forms[i].sjis), i);
+  }
+}
+
 // A component as DOS reads it: the blanks that pad the base name and the extension do not count.
 std::string NormaliseComponent(std::string_view component) {
   std::size_t dot = FindSjis(component, '.');
@@ -387,6 +408,7 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
     HostEntry entry;
     entry.hostName = e->d_name;
+    entry.form = FormOfHostName(entry.hostName);
     FillEntry(entry, es, uid, gid);
     entry.statAtMs = now;
     listing->entries.push_back(std::move(entry));
@@ -394,15 +416,7 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   closedir(dir);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
-  std::vector<std::string> hostNames;
-  hostNames.reserve(listing->entries.size());
-  for (const auto& entry : listing->entries) hostNames.push_back(entry.hostName);
-  auto dosNames = AssignDosNames(hostNames);
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-    listing->entries[i].dosName = dosNames[i];
-    listing->byDosName.emplace(dosNames[i], i);
-    listing->byHostName.emplace(UpperSjis(SjisOrUnderscores(hostNames[i])), i);
-  }
+  NameEntries(*listing);
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -429,6 +443,36 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
 
 void DosServices::Invalidate(const std::string& hostDir) {
   listings_.erase(hostDir);
+}
+
+void DosServices::Update(const std::string& hostDir, const std::string& hostName) {
+  auto it = listings_.find(hostDir);
+  if (it == listings_.end()) return;
+  HostListing& l = *it->second;
+  auto at =
+      std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
+                       [](const HostEntry& e, const std::string& n) { return e.hostName < n; });
+  bool listed = at != l.entries.end() && at->hostName == hostName;
+  struct stat es {};
+  if (stat(JoinHost(hostDir, hostName).c_str(), &es) == 0) {
+    HostEntry entry;
+    entry.hostName = hostName;
+    entry.form = FormOfHostName(hostName);
+    FillEntry(entry, es, geteuid(), getegid());
+    entry.statAtMs = NowMs();
+    if (listed) {
+      // The names stay as they are: the folder holds the same ones.
+      entry.dosName = at->dosName;
+      *at = std::move(entry);
+      return;
+    }
+    l.entries.insert(at, std::move(entry));
+  } else if (listed) {
+    l.entries.erase(at);
+  } else {
+    return;
+  }
+  NameEntries(l);
 }
 
 void DosServices::ForgetListings() {
@@ -729,6 +773,7 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   std::string target = where.index >= 0
                            ? where.hostPath
                            : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
+  const std::string entryName = target.substr(target.find_last_of('/') + 1);
   mode_t mode = 0666;
   bool keepMode = false;
   if (where.index >= 0) {
@@ -738,9 +783,16 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
       mode = st.st_mode & 07777;
       keepMode = true;
     }
-    // Replace what a link points at, not the link.
+    // A link among the configuration files is the user's own (dotfiles): what it points at is
+    // replaced. In a drive folder the new file replaces the link, so that a link planted among
+    // copied music files never redirects a write.
     char real[PATH_MAX];
-    if (realpath(target.c_str(), real)) target = real;
+    struct stat entryStat {};
+    if (where.drive < 0) {
+      if (realpath(target.c_str(), real)) target = real;
+    } else if (lstat(target.c_str(), &entryStat) == 0 && S_ISLNK(entryStat.st_mode)) {
+      keepMode = false;  // the mode of whatever it points at is none of the new file's business
+    }
   } else if (!IsValidDosName(UpperSjis(where.name))) {
     return kErrBadFileName;
   }
@@ -766,7 +818,7 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   if (close(fd) != 0 && status == 0) status = ErrnoToDos(errno);
   if (status == 0 && rename(temp.c_str(), target.c_str()) != 0) status = ErrnoToDos(errno);
   if (status != 0) unlink(temp.c_str());
-  Invalidate(where.hostDir);
+  Update(where.hostDir, entryName);
   return status;
 }
 
@@ -778,7 +830,7 @@ int DosServices::DeleteFile(std::string_view path) {
   struct stat st {};
   if (lstat(where.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrPathAccess;
   int status = unlink(where.hostPath.c_str()) == 0 ? 0 : ErrnoToDos(errno);
-  Invalidate(where.hostDir);
+  Update(where.hostDir, where.hostPath.substr(where.hostPath.find_last_of('/') + 1));
   return status;
 }
 

@@ -132,6 +132,12 @@ class DosServices {
   // An entry of a listing, its size and time looked at again when they are old.
   const HostEntry& FreshEntry(HostListing& listing, std::size_t index);
   void Invalidate(const std::string& hostDir);
+  // After a change of our own to one entry of a folder: that entry looked at again in the
+  // remembered listing and the names assigned anew, so that a folder changed file by file is
+  // not listed again with a look at every entry each time. The listing keeps the folder's time
+  // it was checked against, so that it is checked again as usual and a change from elsewhere
+  // still shows.
+  void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
   void SaveMachine();
 

@@ -197,6 +197,26 @@ TEST(DosServicesFiles, ReadsWritesAndDeletesUnderDosNames) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
 }
 
+TEST(DosServicesFiles, OurOwnWritesAndDeletesShowAtOnceWithTheNamesOfTheWholeFolder) {
+  TestMachine m;
+  // "SONG.MID" comes first in byte order and keeps the name; "song.mid" gets an alias.
+  m.WriteFile("A/DIR/SONG.MID", "upper");
+  m.WriteFile("A/DIR/song.mid", "lower");
+  auto& dos = m.Dos();
+  const std::string alias = AliasOf("song.mid", {"SONG.MID"});
+  ASSERT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"SONG.MID", alias}));
+
+  ASSERT_EQ(dos.WriteFile("A:\\DIR\\NEW.MID", "new"), 0);
+  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"),
+            (std::vector<std::string>{"NEW.MID", "SONG.MID", alias}));
+  // Without the file that held the name, the other one takes it.
+  ASSERT_EQ(dos.DeleteFile("A:\\DIR\\SONG.MID"), 0);
+  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"NEW.MID", "SONG.MID"}));
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("A:\\DIR\\SONG.MID", bytes), 0);
+  EXPECT_EQ(bytes, "lower");
+}
+
 TEST(DosServicesFiles, MapsHostFailuresToErrorNumbers) {
   TestMachine m;
   m.MakeDir("A/DIR");
