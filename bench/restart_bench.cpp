@@ -16,6 +16,7 @@
 #include "handoff/hand_off.h"
 #include "launcher/demo_files.h"
 #include "platform/host_process.h"
+#include "platform/machine_state.h"
 
 namespace {
 
@@ -32,8 +33,10 @@ struct Fixture {
     std::string message;
     kv::WriteDemoTree(root / "demo", message);
     fs::copy_file(root / "demo/config/QRX.CFG", root / "config/QRX.CFG");
-    std::ofstream(root / "machine/MACHINE") << "KOTAVINE-MACHINE 1\ndefault A\ndrive A fixed "
-                                            << root.string() << "\ncwd A MUSIC\nctrlbreak 0\n";
+    kv::MachineState machine;
+    machine.drives[0] = kv::DriveMapping{root.string(), false};
+    machine.currentDirs[0] = "MUSIC";
+    kv::SaveMachineState((root / "machine").string(), machine, message);
     // 500 entries with titles, as a hand-off writes them.
     resume = "A:\\\r\nMUSIC\\\r\n 240\r\n 7\r\n 500\r\n";
     for (int i = 0; i < 500; ++i) {
