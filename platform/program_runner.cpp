@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/emulated_machine.h"
 #include "platform/host_process.h"
 #include "platform/terminal_pause.h"
 
@@ -20,8 +21,10 @@ bool HostProgramRunner::Run(const std::vector<std::string>& arguments, std::stri
   call.arguments = arguments;
   call.environment = ProcessEnvironment();
   call.role = ChildRole::kPlayer;
+  if (machine_ && !machine_->Save(message)) return false;
   TerminalPause pause;
   ProgramOutcome outcome = RunProgram(call);
+  if (machine_) machine_->Reload();
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     message = arguments[0] + " " + DescribeOutcome(outcome);
     return false;
