@@ -201,6 +201,7 @@ void ExpandedMemory::WriteFrame(int physical, uint32_t offset, const uint8_t* by
 }
 
 void ExpandedMemory::Int67(EmsRegisters& r) {
+  ++calls_;
   Load();
   // Without a manager the vector leads to no code that answers.
   if (!behaviour_.installed) return;

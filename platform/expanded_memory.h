@@ -129,6 +129,8 @@ class ExpandedMemory {
   // For tools and tests: the handles as they stand.
   const EmsImage& image();
   EmsBehaviour& behaviour() { return behaviour_; }
+  // The INT 67h calls made so far.
+  unsigned long calls() const { return calls_; }
 
   // Writes the handles back when they changed; true when there is nothing to write. In memory
   // it does nothing.
@@ -155,6 +157,7 @@ class ExpandedMemory {
   EmsImage image_;
   EmsBehaviour behaviour_;
   DosMemory* memory_ = nullptr;
+  unsigned long calls_ = 0;
 };
 
 }  // namespace kv
