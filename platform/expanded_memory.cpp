@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kEmsMagic = "KVEMS001";
 constexpr uint16_t kUnmapped = 0xFFFF;
 constexpr uint32_t kConventionalLimit = 0x100000;
-constexpr int kMoveDescriptorBytes = 18;
 constexpr std::string_view kSignature = "EMMXXXX0";
 
 // The physical pages of a sound manager and of one whose frame has a gap between pages 1 and 2.
@@ -100,7 +99,8 @@ bool ParseEmsImage(std::string_view bytes, EmsImage& image, std::string& message
   }
   if (at != bytes.size()) return damaged("bytes after the last handle");
   for (int p = 0; p < kFramePages; ++p) {
-    auto [handle, logical] = mapped[p];
+    const unsigned handle = mapped[p].first;
+    const unsigned logical = mapped[p].second;
     if (handle == kUnmapped && logical == kUnmapped) continue;
     auto it = std::find_if(parsed.handles.begin(), parsed.handles.end(),
                            [&](const EmsImage::Handle& h) { return h.number == handle; });
@@ -115,6 +115,9 @@ bool ParseEmsImage(std::string_view bytes, EmsImage& image, std::string& message
 ExpandedMemory::ExpandedMemory(int totalPages, EmsBehaviour behaviour) : behaviour_(behaviour) {
   image_.totalPages = std::clamp(totalPages, 0, kMaxEmsPages);
 }
+
+ExpandedMemory::ExpandedMemory(EmsImage image, EmsBehaviour behaviour)
+    : image_(std::move(image)), behaviour_(behaviour) {}
 
 ExpandedMemory ExpandedMemory::InDirectory(std::string machineDir) {
   ExpandedMemory ems;

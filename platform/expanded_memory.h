@@ -108,6 +108,8 @@ class ExpandedMemory {
  public:
   // In memory: a manager with this many pages, none of them allocated.
   explicit ExpandedMemory(int totalPages = kDefaultEmsPages, EmsBehaviour behaviour = {});
+  // In memory, with the handles of an image.
+  explicit ExpandedMemory(EmsImage image, EmsBehaviour behaviour = {});
   // The manager of a machine directory; without an EMS file it has the default pages, and a
   // total of 0 pages means that the machine has no manager.
   static ExpandedMemory InDirectory(std::string machineDir);
