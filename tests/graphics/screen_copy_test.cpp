@@ -141,6 +141,27 @@ TEST_F(ScreenCopyTest, TheMaskSurvivesAPlayOnlyWithOptionE) {
   }
 }
 
+// A play refused for its long command line leaves both records in expanded memory; the next
+// play replaces them instead of failing on their names.
+TEST_F(ScreenCopyTest, ARefusedPlayLeavesNothingThatStopsTheNext) {
+  // Player 1 gets an option whose value makes its command line longer than 128 characters.
+  m.WriteFile("config/QRX.CFG",
+              "*PLAYER\r\n1:LONG =true\t-\r\n2:PLAY =true\t-\r\n"
+              "*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=2\r\n*EXEC_END\r\n"
+              "*OPTION1\r\n+A     +\"" +
+                  std::string(130, 'y') +
+                  "\";Long\r\n*OPTION1_END\r\n"
+                  "*QRXOPT\r\nS1\r\nG-\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+  m.keys.Push(kKeyReturn);  // a.mid: too long
+  m.keys.Push("x");
+  m.keys.Push(kKeyDown);
+  m.keys.Push(kKeyReturn);  // b.rcp
+  Run();
+  EXPECT_NE(m.ReadFile("config/CHILD.BAT").find("\r\ntrue B.RCP\r\n"), std::string::npos);
+  EXPECT_EQ(HandleNames(m.ems), (std::vector<std::string>{"QRX", "QRXVRAM1", "QRXVRAM2"}));
+  EXPECT_FALSE(m.State().errorFlag);
+}
+
 TEST_F(ScreenCopyTest, TheSettingsRecordCarriesShownFlagsAndPlayers) {
   m.WriteFile("config/QRX.CFG", Config("E+\r\n"));
   SharedState& before = m.State();
