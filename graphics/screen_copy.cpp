@@ -19,6 +19,17 @@ bool OptionOn(const SharedState& state, char letter) {
   return QrxOpt(state, letter) == '+';
 }
 
+// What the settings record asks in both directions: option E, a usable manager, a free page.
+bool SettingsRecordPossible(SharedState& state) {
+  return OptionOn(state, 'E') && EmsStatus(state) == kEmsUsable && EmsFreePages(state) >= 1;
+}
+
+// The record's page in physical page 0: the segment where it is read and written.
+int MapRecord(SharedState& state, int handle) {
+  EmsMap(state, handle, 0, 0, 1);
+  return EmsPageFrame(state);
+}
+
 }  // namespace
 
 void SaveGraphics(SharedState& state, std::string_view name1, std::string_view name2) {
@@ -44,11 +55,10 @@ void RestoreGraphics(SharedState& state, std::string_view name1, std::string_vie
 }
 
 void SaveSettings(SharedState& state) {
-  if (!OptionOn(state, 'E') || EmsStatus(state) != kEmsUsable || EmsFreePages(state) < 1) return;
+  if (!SettingsRecordPossible(state)) return;
   int h = EmsAllocNamed(state, 1, kSettingsHandle);
   if (h < 0) return;
-  EmsMap(state, h, 0, 0, 1);
-  int frame = EmsPageFrame(state);
+  int frame = MapRecord(state, h);
   DosMemory& memory = *state.platform.memory;
   for (int column = 0; column < kSettingsColumns; ++column)
     for (int row = 0; row < kShowFlagRows; ++row)
@@ -61,11 +71,10 @@ void SaveSettings(SharedState& state) {
 
 void RestoreSettings(SharedState& state) {
   // The free page is asked for here too, although nothing is allocated.
-  if (!OptionOn(state, 'E') || EmsStatus(state) != kEmsUsable || EmsFreePages(state) < 1) return;
+  if (!SettingsRecordPossible(state)) return;
   int h = EmsFindNamed(state, kSettingsHandle);
   if (h < 0) return;
-  EmsMap(state, h, 0, 0, 1);
-  int frame = EmsPageFrame(state);
+  int frame = MapRecord(state, h);
   DosMemory& memory = *state.platform.memory;
   for (int column = 0; column < kSettingsColumns; ++column)
     for (int row = 0; row < kShowFlagRows; ++row)

@@ -25,6 +25,22 @@ constexpr uint16_t kDriverEnvironmentSize = 0x0004;
 constexpr uint16_t kDriverBlockSize = 0x0010;
 constexpr uint16_t kConventionalTop = 0xA000;  // the segment where conventional memory ends
 
+// The plane of the page the CPU reaches that holds an address (B, R, G from A800h, I from
+// E000h) and the offset in it; false outside the graphics memory.
+bool PlaneAt(uint32_t address, int& plane, uint32_t& offset) {
+  if (address >= kBrgStart && address < kBrgEnd) {
+    plane = static_cast<int>((address - kBrgStart) / kPlaneBytes);
+    offset = (address - kBrgStart) % kPlaneBytes;
+    return true;
+  }
+  if (address >= kIStart && address < kIEnd) {
+    plane = 3;
+    offset = address - kIStart;
+    return true;
+  }
+  return false;
+}
+
 void PutWordAt(std::string& image, uint32_t address, uint16_t value) {
   if (image.size() < address + 2) image.resize(address + 2, '\0');
   image[address] = static_cast<char>(value & 0xFF);
@@ -145,14 +161,11 @@ uint8_t DosMemory::ReadByte(uint32_t address) {
     return address < image_.size() ? static_cast<uint8_t>(image_[address]) : 0;
   }
   uint8_t value = 0;
-  if (graphics_ && address >= kBrgStart && address < kBrgEnd) {
-    uint32_t at = address - kBrgStart;
-    graphics_->ReadPlane(graphics_->accessPage(), static_cast<int>(at / kPlaneBytes),
-                         at % kPlaneBytes, &value, 1);
-  } else if (graphics_ && address >= kIStart && address < kIEnd) {
-    graphics_->ReadPlane(graphics_->accessPage(), 3, address - kIStart, &value, 1);
+  int plane = 0;
+  uint32_t offset = 0;
+  if (graphics_ && PlaneAt(address, plane, offset)) {
+    graphics_->ReadPlane(graphics_->accessPage(), plane, offset, &value, 1);
   } else if (ems_) {
-    uint32_t offset = 0;
     int page = ems_->FramePageAt(address, offset);
     if (page >= 0) ems_->ReadFrame(page, offset, &value, 1);
   }
@@ -173,14 +186,11 @@ void DosMemory::WriteByte(uint32_t address, uint8_t value) {
     dirty_ = true;
     return;
   }
-  if (graphics_ && address >= kBrgStart && address < kBrgEnd) {
-    uint32_t at = address - kBrgStart;
-    graphics_->WritePlane(graphics_->accessPage(), static_cast<int>(at / kPlaneBytes),
-                          at % kPlaneBytes, &value, 1);
-  } else if (graphics_ && address >= kIStart && address < kIEnd) {
-    graphics_->WritePlane(graphics_->accessPage(), 3, address - kIStart, &value, 1);
+  int plane = 0;
+  uint32_t offset = 0;
+  if (graphics_ && PlaneAt(address, plane, offset)) {
+    graphics_->WritePlane(graphics_->accessPage(), plane, offset, &value, 1);
   } else if (ems_) {
-    uint32_t offset = 0;
     int page = ems_->FramePageAt(address, offset);
     if (page >= 0) ems_->WriteFrame(page, offset, &value, 1);
   }
@@ -199,14 +209,11 @@ void DosMemory::ReadLinear(uint32_t address, uint8_t* out, std::size_t count) {
   while (count > 0) {
     address &= kAddressSpace - 1;
     std::size_t run = 1;
-    if (graphics_ && address >= kBrgStart && address < kBrgEnd) {
-      uint32_t at = address - kBrgStart;
-      run = std::min<std::size_t>(count, kPlaneBytes - at % kPlaneBytes);
-      graphics_->ReadPlane(graphics_->accessPage(), static_cast<int>(at / kPlaneBytes),
-                           at % kPlaneBytes, out, run);
-    } else if (graphics_ && address >= kIStart && address < kIEnd) {
-      run = std::min<std::size_t>(count, kIEnd - address);
-      graphics_->ReadPlane(graphics_->accessPage(), 3, address - kIStart, out, run);
+    int plane = 0;
+    uint32_t offset = 0;
+    if (graphics_ && PlaneAt(address, plane, offset)) {
+      run = std::min<std::size_t>(count, kPlaneBytes - offset);
+      graphics_->ReadPlane(graphics_->accessPage(), plane, offset, out, run);
     } else {
       *out = ReadByte(address);
     }
@@ -220,14 +227,11 @@ void DosMemory::WriteLinear(uint32_t address, const uint8_t* bytes, std::size_t 
   while (count > 0) {
     address &= kAddressSpace - 1;
     std::size_t run = 1;
-    if (graphics_ && address >= kBrgStart && address < kBrgEnd) {
-      uint32_t at = address - kBrgStart;
-      run = std::min<std::size_t>(count, kPlaneBytes - at % kPlaneBytes);
-      graphics_->WritePlane(graphics_->accessPage(), static_cast<int>(at / kPlaneBytes),
-                            at % kPlaneBytes, bytes, run);
-    } else if (graphics_ && address >= kIStart && address < kIEnd) {
-      run = std::min<std::size_t>(count, kIEnd - address);
-      graphics_->WritePlane(graphics_->accessPage(), 3, address - kIStart, bytes, run);
+    int plane = 0;
+    uint32_t offset = 0;
+    if (graphics_ && PlaneAt(address, plane, offset)) {
+      run = std::min<std::size_t>(count, kPlaneBytes - offset);
+      graphics_->WritePlane(graphics_->accessPage(), plane, offset, bytes, run);
     } else {
       WriteByte(address, *bytes);
     }
