@@ -15,6 +15,7 @@
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "frame/texts.h"
+#include "graphics/palette.h"
 #include "handoff/file_operation.h"
 #include "handoff/hand_off.h"
 #include "platform/key_codes.h"
@@ -56,11 +57,6 @@ void SaveCommand(SharedState& state) {
 }
 void DeleteCacheCommand(SharedState& state) {
   DeleteDirCache(state);
-}
-
-void ClearGraphicsCommand(SharedState& state) {
-  state.screen.ClearAll();
-  DrawFrame(state);
 }
 
 // The digit keys 1..9 jump to drives A..I.
@@ -146,7 +142,7 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{"M", "m"}, kNoLabel, FileOperationCommand<FileOpMode::kMove>},
     {{"D", "d"}, kNoLabel, FileOperationCommand<FileOpMode::kDelete>},
     {{"J", "j"}, kNoLabel, QueueInJukebox},
-    {{"P", "p"}, kNoLabel, ClearGraphicsCommand},
+    {{"P", "p"}, kNoLabel, ResetScreenAndPalette},
     {{"F", "f"}, kNoLabel, PerFileOptions},
     {{"K", "k"}, kNoLabel, DeleteCacheCommand},
     {{"1", {}}, kNoLabel, JumpTo<0>},

@@ -79,6 +79,19 @@ bool ParseDrive(const std::string& value, LaunchOptions& options, std::string& m
   return true;
 }
 
+bool ParseEmsPages(const std::string& value, LaunchOptions& options, std::string& message) {
+  bool digits = !value.empty() && value.size() <= 4 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  int pages = digits ? std::stoi(value) : -1;
+  if (pages < 0 || pages > kMaxEmsPages) {
+    message = "invalid number of expanded-memory pages '" + value + "' (0 to " +
+              std::to_string(kMaxEmsPages) + ")";
+    return false;
+  }
+  options.machine.emsPages = pages;
+  return true;
+}
+
 std::ostream& Out(const LauncherContext& context) {
   return context.out ? *context.out : std::cout;
 }
@@ -315,6 +328,10 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       options.batchForm = true;
       continue;
     }
+    if (argument == "--no-palette-driver") {
+      options.machine.paletteDriver = false;
+      continue;
+    }
     std::string value;
     bool matched = false;
     if (!TakeValue(arguments, i, "--config", value, matched, message))
@@ -331,6 +348,12 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (!ParseDrive(value, options, message)) return LaunchRequest::kBadArguments;
+      continue;
+    }
+    if (!TakeValue(arguments, i, "--ems-pages", value, matched, message))
+      return LaunchRequest::kBadArguments;
+    if (matched) {
+      if (!ParseEmsPages(value, options, message)) return LaunchRequest::kBadArguments;
       continue;
     }
     message = argument.rfind("--", 0) == 0 ? "unrecognized option '" + argument + "'"
@@ -352,6 +375,12 @@ std::string LauncherUsage() {
          "                          show host folder PATH as drive L: (may be repeated;\n"
          "                          default A=/); a removable drive may be missing\n"
          "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
+         "  --ems-pages N           expanded memory of N pages of 16 KB (default " +
+         std::to_string(kDefaultEmsPages) +
+         ";\n"
+         "                          0: none), where the selector keeps the graphics\n"
+         "                          screen and its settings across plays\n"
+         "  --no-palette-driver     no resident palette driver in the machine\n"
          "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"
@@ -476,7 +505,8 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
       break;
     }
   }
-  if (!SaveMachineState(machineFolder.path, machine, message)) {
+  if (!SaveMachineState(machineFolder.path, machine, message) ||
+      !CreateMachineDevices(machineFolder.path, options.machine, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }

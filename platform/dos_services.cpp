@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "frame/text_util.h"
 #include "platform/dos_errors.h"
@@ -26,8 +24,6 @@ extern char** environ;
 namespace kv {
 namespace {
 
-constexpr const char* kMachineFile = "MACHINE";
-constexpr const char* kMachineHeader = "KOTAVINE-MACHINE 1";
 // A listing checked this recently is taken as it is: one command that tests many names of a
 // folder (a scan with its titles and companions) then costs no host call per name. A change made
 // behind our back within this time looks to us as if it came just after it.
@@ -217,12 +213,6 @@ bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
 
-bool ParseDrive(const std::string& word, int& drive) {
-  if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
-  drive = word[0] - 'A';
-  return true;
-}
-
 }  // namespace
 
 struct DosServices::Resolved {
@@ -237,79 +227,6 @@ struct DosServices::Search {
   std::vector<HostEntry> matches;
   std::size_t next = 0;
 };
-
-bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message) {
-  std::ifstream in(JoinHost(machineDir, kMachineFile), std::ios::binary);
-  if (!in) {
-    message = "cannot read the machine state in " + machineDir;
-    return false;
-  }
-  state = MachineState{};
-  std::string line;
-  bool headerSeen = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!headerSeen) {
-      if (line != kMachineHeader) break;
-      headerSeen = true;
-      continue;
-    }
-    std::istringstream words(line);
-    std::string key, letter;
-    words >> key >> letter;
-    int drive = 0;
-    if (key == "default" && ParseDrive(letter, drive)) {
-      state.defaultDrive = drive;
-    } else if (key == "drive" && ParseDrive(letter, drive)) {
-      std::string kind, path;
-      words >> kind;
-      std::getline(words >> std::ws, path);
-      if (path.empty() || path[0] != '/' || (kind != "fixed" && kind != "removable")) continue;
-      state.drives[drive] = DriveMapping{path, kind == "removable"};
-    } else if (key == "cwd" && ParseDrive(letter, drive)) {
-      std::string dir;
-      std::getline(words >> std::ws, dir);
-      state.currentDirs[drive] = dir;
-    } else if (key == "ctrlbreak") {
-      state.ctrlBreak = letter == "1";
-    }
-  }
-  if (!headerSeen) {
-    message = "the machine state in " + machineDir + " is not ours or is damaged";
-    return false;
-  }
-  return true;
-}
-
-bool SaveMachineState(const std::string& machineDir, const MachineState& state,
-                      std::string& message) {
-  std::ostringstream out;
-  out << kMachineHeader << "\n";
-  out << "default " << static_cast<char>('A' + state.defaultDrive) << "\n";
-  for (int d = 0; d < kDriveLetters; ++d) {
-    if (!state.drives[d]) continue;
-    out << "drive " << static_cast<char>('A' + d) << ' '
-        << (state.drives[d]->removable ? "removable " : "fixed ") << state.drives[d]->hostRoot
-        << "\n";
-  }
-  for (int d = 0; d < kDriveLetters; ++d)
-    if (!state.currentDirs[d].empty())
-      out << "cwd " << static_cast<char>('A' + d) << ' ' << state.currentDirs[d] << "\n";
-  out << "ctrlbreak " << (state.ctrlBreak ? 1 : 0) << "\n";
-  std::string text = out.str();
-  std::string target = JoinHost(machineDir, kMachineFile);
-  std::string temp = target + ".tmp" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  if (ok) ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0 && close(fd) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    message = "cannot write the machine state in " + machineDir + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-  }
-  return ok;
-}
 
 DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
     : machine_(std::move(machine)),

@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine_state.h"
+
 namespace kv {
 
-inline constexpr int kDriveLetters = 26;
 inline constexpr int kSearchAreaBytes = 43;
 using SearchArea = std::array<uint8_t, kSearchAreaBytes>;
 
@@ -33,27 +34,6 @@ inline constexpr uint8_t kAttrArchive = 0x20;
 // Unit codes (DA/UA) of the drive table.
 inline constexpr uint8_t kUnitHardDisk = 0x80;  // + drive number
 inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
-
-struct DriveMapping {
-  std::string hostRoot;  // absolute host folder
-  bool removable = false;
-};
-
-// The state of the emulated machine that outlives every program.
-struct MachineState {
-  std::array<std::optional<DriveMapping>, kDriveLetters> drives;
-  // Directory below the root of each drive, components separated by backslashes, no leading or
-  // trailing backslash (MUSIC\RCP), empty for the root.
-  std::array<std::string, kDriveLetters> currentDirs;
-  int defaultDrive = 0;    // 0 = A
-  bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
-};
-
-// Reads and writes the machine file in a machine directory; false with a message on failure.
-// Writing replaces the file atomically.
-bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message);
-bool SaveMachineState(const std::string& machineDir, const MachineState& state,
-                      std::string& message);
 
 struct HostEntry;  // platform/dos_names.h
 struct HostListing;

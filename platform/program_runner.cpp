@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/emulated_machine.h"
 #include "platform/host_process.h"
 #include "platform/terminal_pause.h"
 
@@ -34,8 +35,10 @@ bool ProgramCallOf(const std::vector<std::string>& arguments, ProgramCall& call,
 bool HostProgramRunner::Run(const std::vector<std::string>& arguments, std::string& message) {
   ProgramCall call;
   if (!ProgramCallOf(arguments, call, message)) return false;
+  if (machine_ && !machine_->Save(message)) return false;
   TerminalPause pause;
   ProgramOutcome outcome = RunProgram(call);
+  if (machine_) machine_->Reload();
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     message = arguments[0] + " " + DescribeOutcome(outcome);
     return false;
@@ -48,7 +51,9 @@ bool HostProgramRunner::RunSilently(const std::vector<std::string>& arguments, i
   ProgramCall call;
   if (!ProgramCallOf(arguments, call, message)) return false;
   call.inputPath = call.outputPath = call.errorPath = std::string(kNowhere);
+  if (machine_ && !machine_->Save(message)) return false;
   ProgramOutcome outcome = RunProgram(call);
+  if (machine_) machine_->Reload();
   switch (outcome.how) {
     case ProgramOutcome::How::kNotStarted:
       message = arguments[0] + " " + DescribeOutcome(outcome);

@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class MachineDevices;
+
 class ProgramRunner {
  public:
   virtual ~ProgramRunner() = default;
@@ -23,11 +25,17 @@ class ProgramRunner {
 };
 
 // The real one: the program in the foreground of our terminal, found by its path or on PATH.
+// The machine's devices, when given, are saved before the program runs and read again after it,
+// since a program of ours started from it may use them.
 class HostProgramRunner : public ProgramRunner {
  public:
+  explicit HostProgramRunner(MachineDevices* machine = nullptr) : machine_(machine) {}
   bool Run(const std::vector<std::string>& arguments, std::string& message) override;
   bool RunSilently(const std::vector<std::string>& arguments, int& status,
                    std::string& message) override;
+
+ private:
+  MachineDevices* machine_;
 };
 
 // For tests: records what it was asked to run.

@@ -183,9 +183,9 @@ std::array<PaletteLevels, kScreenColours> PaletteLevelsOf(const Picture& reduced
   std::array<PaletteLevels, kScreenColours> levels{};
   for (std::size_t i = 0; i < levels.size() && i < reduced.palette.size(); ++i) {
     const Colour& c = reduced.palette[i];
-    levels[i] = PaletteLevels{static_cast<uint8_t>(ChannelLevel(c.green)),
-                              static_cast<uint8_t>(ChannelLevel(c.red)),
-                              static_cast<uint8_t>(ChannelLevel(c.blue))};
+    levels[i] = PaletteLevels{.blue = static_cast<uint8_t>(ChannelLevel(c.blue)),
+                              .red = static_cast<uint8_t>(ChannelLevel(c.red)),
+                              .green = static_cast<uint8_t>(ChannelLevel(c.green))};
   }
   return levels;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics_memory.h"
+#include "platform/palette_ports.h"
 
 namespace kv {
 
@@ -37,14 +38,6 @@ struct Picture {
   std::string comment;          // the file's comment, bytes as stored (Shift JIS)
 
   uint8_t At(int px, int py) const { return pixels[static_cast<std::size_t>(py) * width + px]; }
-};
-
-// One of the 16 colours as the palette ports take it: a level 0..15 per channel.
-struct PaletteLevels {
-  uint8_t green = 0;
-  uint8_t red = 0;
-  uint8_t blue = 0;
-  bool operator==(const PaletteLevels&) const = default;
 };
 
 // What the graphics page and the palette ports receive.

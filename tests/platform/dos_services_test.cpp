@@ -275,29 +275,5 @@ TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   EXPECT_EQ(fs::path(host), m.Host("A/MUSIC/Long Folder Name/NEW.DAT"));
 }
 
-TEST(MachineStateFile, SavesAndLoadsEveryField) {
-  TestMachine m;
-  MachineState state;
-  state.drives[0] = DriveMapping{"/", false};
-  state.drives[1] = DriveMapping{"/media/with space", true};
-  state.currentDirs[0] = Sjis("HOME\\ソング");
-  state.defaultDrive = 1;
-  state.ctrlBreak = true;
-  std::string message;
-  ASSERT_TRUE(SaveMachineState(m.Host("config").string(), state, message)) << message;
-  MachineState loaded;
-  ASSERT_TRUE(LoadMachineState(m.Host("config").string(), loaded, message)) << message;
-  EXPECT_EQ(loaded.drives[1]->hostRoot, "/media/with space");
-  EXPECT_TRUE(loaded.drives[1]->removable);
-  EXPECT_FALSE(loaded.drives[2].has_value());
-  EXPECT_EQ(loaded.currentDirs[0], state.currentDirs[0]);
-  EXPECT_EQ(loaded.defaultDrive, 1);
-  EXPECT_TRUE(loaded.ctrlBreak);
-
-  m.WriteFile("config/MACHINE", "something else\n");
-  EXPECT_FALSE(LoadMachineState(m.Host("config").string(), loaded, message));
-  EXPECT_FALSE(message.empty());
-}
-
 }  // namespace
 }  // namespace kv

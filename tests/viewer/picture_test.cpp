@@ -34,7 +34,7 @@ TEST(ReduceTo16Colours, KeepsTheIndicesOfA16ColourPicture) {
   ASSERT_EQ(reduced.palette.size(), 16u);
   EXPECT_EQ(reduced.palette[3], (Colour{0x77, 0x88, 0xff}));
   const auto levels = PaletteLevelsOf(reduced);
-  EXPECT_EQ(levels[3], (PaletteLevels{8, 7, 15}));  // green, red, blue as the ports take them
+  EXPECT_EQ(levels[3], (PaletteLevels{.blue = 15, .red = 7, .green = 8}));
 }
 
 // The colour each pixel shows.
@@ -92,9 +92,9 @@ TEST(PlaceOnScreen, PutsThePictureAtItsPlaceAndCutsItAtTheEdges) {
   EXPECT_EQ(at(599, 380), 0);
   EXPECT_EQ(at(600, 379), 0);
   EXPECT_EQ(screen.palette[5],
-            (PaletteLevels{static_cast<uint8_t>(ChannelLevel(p.palette[5].green)),
-                           static_cast<uint8_t>(ChannelLevel(p.palette[5].red)),
-                           static_cast<uint8_t>(ChannelLevel(p.palette[5].blue))}));
+            (PaletteLevels{.blue = static_cast<uint8_t>(ChannelLevel(p.palette[5].blue)),
+                           .red = static_cast<uint8_t>(ChannelLevel(p.palette[5].red)),
+                           .green = static_cast<uint8_t>(ChannelLevel(p.palette[5].green))}));
 }
 
 TEST(PlaceOnScreen, ShowsEachLineOfA200LinePictureTwice) {
