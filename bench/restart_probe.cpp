@@ -6,7 +6,7 @@
 
 #include "frame/startup.h"
 #include "platform/dos_services.h"
-#include "platform/graphics_memory.h"
+#include "platform/emulated_machine.h"
 #include "platform/key_input.h"
 #include "platform/text_screen.h"
 
@@ -17,11 +17,13 @@ int main() {
     std::fprintf(stderr, "restart_probe: %s\n", message.c_str());
     return 2;
   }
-  kv::GraphicsMemory graphics;
-  kv::TextScreen screen(graphics);
+  auto machine = kv::MachineDevices::FromEnvironment();
+  kv::TextScreen screen(machine->graphics);
   kv::ScriptedKeys keys;
   try {
-    kv::RunSelector(kv::Platform{&screen, &keys, dos.get(), &graphics}, "/PKV98 /C");
+    kv::RunSelector(kv::Platform{&screen, &keys, dos.get(), &machine->graphics, nullptr,
+                                 &machine->ems, &machine->memory},
+                    "/PKV98 /C");
   } catch (const kv::ScriptEnded&) {
     // The first wait for a key: the page is drawn.
     return screen.RowText(3).empty() ? 1 : 0;

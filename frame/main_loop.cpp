@@ -15,6 +15,8 @@
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "frame/texts.h"
+#include "graphics/palette.h"
+#include "handoff/file_operation.h"
 #include "handoff/hand_off.h"
 #include "platform/key_codes.h"
 #include "screen/colours.h"
@@ -59,11 +61,6 @@ void DeleteCacheCommand(SharedState& state) {
   DeleteDirCache(state);
 }
 
-void ClearGraphicsCommand(SharedState& state) {
-  state.screen.ClearAll();
-  DrawFrame(state);
-}
-
 // The digit keys 1..9 jump to drives A..I.
 template <int N>
 void JumpTo(SharedState& state) {
@@ -74,8 +71,16 @@ void EditAllOptions(SharedState& state) {
   EditOptions(state, "");
 }
 
+template <FileOpMode Mode>
+void FileOperationCommand(SharedState& state) {
+  FileOperation(state, Mode);
+}
+
 void Play(SharedState& state) {
-  if (state.markMode == 1) return;  // copying the marked files is not part of this selector yet
+  if (state.markMode == 1) {
+    FileOperation(state, FileOpMode::kCopy);
+    return;
+  }
   if (!CursorEntryFilled(state)) return;
   if (state.keys.ShiftHeld()) {
     FunctionKeyCall(state, 4, PlayWithChosenPlayer);
@@ -135,11 +140,11 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{kF10, {}}, 9, SaveCommand},
     {{kKeySpace, {}}, kNoLabel, ToggleMark},
     {{kKeyHomeClr, {}}, kNoLabel, MarkAll},
-    {{"C", "c"}, kNoLabel, Unavailable},
-    {{"M", "m"}, kNoLabel, Unavailable},
-    {{"D", "d"}, kNoLabel, Unavailable},
+    {{"C", "c"}, kNoLabel, FileOperationCommand<FileOpMode::kCopy>},
+    {{"M", "m"}, kNoLabel, FileOperationCommand<FileOpMode::kMove>},
+    {{"D", "d"}, kNoLabel, FileOperationCommand<FileOpMode::kDelete>},
     {{"J", "j"}, kNoLabel, QueueInJukebox},
-    {{"P", "p"}, kNoLabel, ClearGraphicsCommand},
+    {{"P", "p"}, kNoLabel, ResetScreenAndPalette},
     {{"F", "f"}, kNoLabel, PerFileOptions},
     {{"K", "k"}, kNoLabel, DeleteCacheCommand},
     {{"1", {}}, kNoLabel, JumpTo<0>},

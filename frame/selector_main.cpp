@@ -4,9 +4,10 @@
 
 #include "frame/startup.h"
 #include "platform/dos_services.h"
-#include "platform/graphics_memory.h"
+#include "platform/emulated_machine.h"
 #include "platform/program_runner.h"
 #include "platform/terminal.h"
+#include "platform/console.h"
 #include "platform/text_screen.h"
 
 int main(int argc, char** argv) {
@@ -15,18 +16,29 @@ int main(int argc, char** argv) {
     if (i > 1) tail += ' ';
     tail += argv[i];
   }
+  std::string problem = kv::TerminalProblem();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "qrx needs a terminal: %s\n", problem.c_str());
+    return kv::kStatusNoTerminal;
+  }
   std::string message;
   auto dos = kv::DosServices::FromEnvironment(message);
   if (!dos) {
     std::fprintf(stderr, "qrx-select: %s\n", message.c_str());
     return 2;
   }
-  kv::GraphicsMemory graphics;
-  kv::TextScreen screen(graphics);
+  auto machine = kv::MachineDevices::FromEnvironment();
+  kv::TextScreen screen(machine->graphics);
   kv::Terminal terminal(screen, dos.get());
-  kv::HostProgramRunner runner(&terminal);
-  kv::Platform platform{&screen, &terminal, dos.get(), &graphics, &runner};
+  kv::HostProgramRunner runner(&terminal, machine.get());
+  kv::Platform platform{&screen, &terminal,     dos.get(),       &machine->graphics,
+                        &runner, &machine->ems, &machine->memory};
   int status = kv::RunSelector(platform, tail);
   terminal.Finish();
+  // What the selector leaves in the machine is there for the player and the next start.
+  if (!machine->Save(message)) {
+    std::fprintf(stderr, "qrx-select: %s\n", message.c_str());
+    if (status == 0) status = 2;
+  }
   return status;
 }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "frame/text_util.h"
+#include "platform/dos_memory.h"
 #include "platform/dos_services.h"
+#include "platform/expanded_memory.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
 #include "platform/program_runner.h"
@@ -117,6 +119,9 @@ struct Platform {
   DosServices* dos = nullptr;
   GraphicsMemory* graphics = nullptr;
   ProgramRunner* runner = nullptr;  // null: no program can be run from the selector
+  // Expanded memory and the memory bus; null: the machine has no manager and no palette driver.
+  ExpandedMemory* ems = nullptr;
+  DosMemory* memory = nullptr;
 };
 
 struct SharedState {

@@ -8,6 +8,8 @@
 #include "frame/error_trap.h"
 #include "frame/main_loop.h"
 #include "frame/texts.h"
+#include "graphics/palette.h"
+#include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
 #include "handoff/resume_state.h"
 #include "screen/list_view.h"
@@ -52,6 +54,7 @@ bool KeepGraphics(const SharedState& state) {
 }
 
 void Quit(SharedState& state) {
+  ReleaseSettings(state);
   state.screen.ClearAll();
   int playerNo = 0;
   HandOff(state, "", "", playerNo, HandOffMode::kNormal);
@@ -69,6 +72,8 @@ void StartUp(SharedState& state, std::string_view commandTail) {
   }
   ReadConfiguration(state);
   ScanEnvironment(state);
+  ChoosePalette(state);
+  CopyGraphicsPage(state);
   DrawFrame(state);
   ReadResumeHeader(state);
   state.pathDepth = SplitPath(state, state.currentDir);

@@ -157,6 +157,11 @@ inline constexpr std::string_view kTextSameDirectory =
 // 消去してよろしいですか？(Y/N)
 inline constexpr std::string_view kTextDeleteQuestion =
     "\x8f\xc1\x8b\x8e\x82\xb5\x82\xc4\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81H(Y/N)"sv;
+// ファイル操作に失敗しました。
+inline constexpr std::string_view kTextOperationFailed =
+    "\x83t\x83@\x83"
+    "C\x83\x8b\x91\x80\x8d\xec\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81"
+    "B"sv;
 // [C] Key = All Clear
 inline constexpr std::string_view kTextJukeClearKey = "[C] Key = All Clear"sv;
 // [S] Key = Data Save

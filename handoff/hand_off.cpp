@@ -4,6 +4,7 @@
 #include "catalogue/file_services.h"
 #include "config/player_choice.h"
 #include "frame/error_trap.h"
+#include "graphics/screen_copy.h"
 #include "handoff/resume_state.h"
 
 namespace kv {
@@ -81,7 +82,11 @@ void HandOff(SharedState& state, std::string_view name, std::string_view playerC
       }
     }
     WriteWholeFile(state, resumePath, ResumeFileText(state, top, row));
-    if (code != "1" && QrxOpt(state, 'E') == '+' && QrxOpt(state, 'V') == '+') code = "2";
+    SaveSettings(state);
+    if (code != "1" && QrxOpt(state, 'E') == '+' && QrxOpt(state, 'V') == '+') {
+      code = "2";
+      SaveGraphics(state, kGraphicsHandle1, kGraphicsHandle2);
+    }
   } else {
     code = "3";
   }

@@ -8,6 +8,7 @@
 #include "catalogue/text_file.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
+#include "graphics/screen_copy.h"
 #include "screen/status_area.h"
 
 namespace kv {
@@ -38,6 +39,7 @@ void ScanEnvironment(SharedState& state) {
       if (!EndsWithSjis(state.homeDir, '\\')) state.homeDir += '\\';
     } else if (name == "QRX") {
       state.returnedFromHandOff = true;
+      if (value == "2") RestoreGraphicsAfterPlay(state);
     }
   }
 }
@@ -105,6 +107,7 @@ void DefaultStart(SharedState& state) {
 }  // namespace
 
 void ReadResumeHeader(SharedState& state) {
+  RestoreSettings(state);
   if (FileExists(state, state.homeDir, "", kResumeFile)) {
     std::string bytes;
     if (ReadWholeFile(state, state.homeDir + std::string(kResumeFile), bytes)) {

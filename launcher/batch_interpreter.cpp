@@ -193,6 +193,15 @@ bool IsDirectory(Session& s, std::string_view path) {
   return EntryExists(s, path, attribute) && (attribute & kAttrDirectory);
 }
 
+// A name without a drive is on the default drive, in its current directory, as in DOS. Only the
+// selector's own batch, which the exit batch deletes by its bare name, is in the working
+// directory.
+std::string OnDefaultDrive(Session& s, const std::string& name) {
+  if (name.empty() || HasDrive(name) || name[0] == '\\' || UpperSjis(name) == kChildBatch)
+    return name;
+  return DriveText(s.in.dos->GetDefaultDrive()) + name;
+}
+
 // ---- the commands ----
 
 Flow RunRem(Session&, std::string_view) {
@@ -284,13 +293,16 @@ Flow RunDel(Session& s, std::string_view args) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty()) {
     Say(s, "Required parameter missing");
+    s.result.deleteFailed = true;
     return Flow::kNext;
   }
-  for (const auto& pattern : words) {
+  for (const auto& word : words) {
+    std::string pattern = OnDefaultDrive(s, word);
     std::string prefix = pattern.substr(0, LastComponentStart(pattern));
     std::vector<std::string> names;
     if (int status = FindNames(s, pattern, 0, names)) {
       Say(s, DosErrorText(status));
+      s.result.deleteFailed = true;
       continue;
     }
     for (const auto& name : names) {
@@ -298,8 +310,10 @@ Flow RunDel(Session& s, std::string_view args) {
         s.result.endSignal = PendingEndSignal();
         return Flow::kStop;
       }
-      if (int status = s.in.dos->DeleteFile(prefix + name))
+      if (int status = s.in.dos->DeleteFile(prefix + name)) {
         Say(s, DosErrorText(status) + " - " + prefix + name);
+        s.result.deleteFailed = true;
+      }
     }
   }
   return Flow::kNext;
@@ -361,8 +375,9 @@ Flow RunCopy(Session& s, std::string_view args) {
     Say(s, words.size() > 2 ? "Too many parameters" : "Joining files with + is not supported");
     return CopyFailed(s, 0);
   }
-  std::string source = words[0];
-  std::string destination = words.size() > 1 ? words[1] : DriveText(dos.GetDefaultDrive());
+  std::string source = OnDefaultDrive(s, words[0]);
+  std::string destination =
+      words.size() > 1 ? OnDefaultDrive(s, words[1]) : DriveText(dos.GetDefaultDrive());
   if (IsDirectory(s, source)) source += "\\*.*";
   std::string prefix = source.substr(0, LastComponentStart(source));
   std::vector<std::string> names;
@@ -371,6 +386,7 @@ Flow RunCopy(Session& s, std::string_view args) {
     return CopyFailed(s, 0);
   }
 
+  uint8_t attribute = 0;
   std::string targetDir;  // with its separator ("B:", "A:\MUSIC\"); empty for a file name
   std::string_view last = std::string_view(destination).substr(LastComponentStart(destination));
   if (last.empty()) {
@@ -379,6 +395,11 @@ Flow RunCopy(Session& s, std::string_view args) {
     targetDir = destination + "\\";
   } else if (names.size() > 1 && !HasWildcard(last)) {
     Say(s, "Cannot copy several files into the one file " + destination);
+    return CopyFailed(s, 0);
+  } else if (HasWildcard(source) && !HasWildcard(last) && !EntryExists(s, destination, attribute)) {
+    // A pattern is copied into a folder; one that is not there must not become a file of that
+    // name, which a move would then leave as the only copy of a song.
+    Say(s, "Path not found - " + destination);
     return CopyFailed(s, 0);
   }
 
@@ -545,6 +566,23 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
   }
 }
 
+// A clean page and one line that names what runs: the file a player gets (its DOS path) or the
+// program alone.
+void AnnounceProgram(Session& s, const std::string& name, std::string played) {
+  DosServices& dos = *s.in.dos;
+  Out(s) << kClearScreen << "qrx: ";
+  if (played.empty()) {
+    Out(s) << "running " << name << "\n";
+    return;
+  }
+  if (!HasDrive(played)) {
+    std::string dir;
+    dos.GetCurrentDirectory(dos.GetDefaultDrive() + 1, dir);
+    played = DriveText(dos.GetDefaultDrive()) + "\\" + (dir.empty() ? "" : dir + "\\") + played;
+  }
+  Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
+}
+
 Flow RunProgramLine(Session& s, std::string_view line) {
   std::vector<std::string> words = Words(line);
   if (words.empty()) return Flow::kNext;
@@ -559,9 +597,12 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   ProgramCall call;
   call.path = program;
   call.arguments.push_back(name);
+  std::string played;  // the DOS path of the last word that names a file
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string host;
-    call.arguments.push_back(FileWord(s, words[i], host) ? host : ToUtf8(words[i]));
+    bool file = FileWord(s, words[i], host);
+    call.arguments.push_back(file ? host : ToUtf8(words[i]));
+    if (file) played = words[i];
   }
   call.environment = s.in.environment;
   if (s.toNul) call.outputPath = "/dev/null";
@@ -575,6 +616,7 @@ Flow RunProgramLine(Session& s, std::string_view line) {
     return Flow::kNext;
   }
 
+  if (s.in.announcePrograms && !selector && !s.toNul) AnnounceProgram(s, name, played);
   RecordCtrlBreak(s.in);
   Out(s) << std::flush;
   call.terminal = s.in.terminal;
@@ -665,6 +707,8 @@ Flow RunLine(Session& s, std::string_view raw) {
   std::string line(text);
   if (!TakeRedirection(s, line)) {
     s.result.programFailed = s.failedSinceSelector = true;
+    // A COPY that did not run copied nothing: the lines after it may delete its sources.
+    if (command && command->run == RunCopy) return CopyFailed(s, 0);
     return Flow::kNext;
   }
   std::string trimmed = TrimAll(line);

@@ -40,12 +40,16 @@ struct Interpreter {
   // The modes of our terminal, put back after every program; null: left as the program leaves
   // them.
   const TerminalModes* terminal = nullptr;
+  // Before each program but the selector: a clean page and one line naming the file it gets,
+  // so that a player's output does not run on from the text that stood there before.
+  bool announcePrograms = false;
 };
 
 struct BatchResult {
   bool read = true;            // false: the batch could not be read (nothing ran)
   bool programFailed = false;  // a program (or a named batch) was not found, or failed
   bool stopped = false;        // a COPY failed: the rest of the batch did not run
+  bool deleteFailed = false;   // a DEL found nothing to delete or could not delete a file
   int endSignal = 0;           // the batch stopped for a signal that ends us
   bool selectorLeftNoBatch = false;
   ProgramOutcome selectorOutcome;  // with selectorLeftNoBatch

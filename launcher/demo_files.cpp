@@ -1,8 +1,13 @@
 #include "launcher/demo_files.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "viewer/pi_decoder.h"
+#include "viewer/picture_encoders.h"
 
 namespace kv {
 
@@ -36,6 +41,44 @@ constexpr std::string_view kFuji = "\x95\x78\x8e\x6d\x8e\x52";       // 富士�
 constexpr std::string_view kNightSong = "\x96\xe9\x82\xcc\x89\xcc";  // 夜の歌
 constexpr std::string_view kFestival = "\x8d\xd5\x82\xe8\x83\x5c\x83\x93\x83\x4f";  // 祭りソング
 constexpr std::string_view kMoon = "\x8c\x8e\x82\xcc\x8a\x47";                      // 月の絵
+constexpr std::string_view kSunset = "\x97\x5b\x93\xfa";                            // 夕日
+constexpr std::string_view kWindow = "\x91\x8b";                                    // 窓
+
+constexpr std::size_t kPictureFileBytes = 300;  // the selector reads no title below 250 bytes
+
+// A 4 x 4 ordered dither: a pixel takes the lighter of two colours when its fraction (0..15)
+// exceeds the threshold of its place.
+constexpr int kDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+int Threshold(int x, int y) {
+  return kDither[y % 4][x % 4];
+}
+
+// A scatter of points that looks random and is the same every time.
+uint32_t Scatter(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  return h * 0x5bd1e995u >> 16;
+}
+
+Picture BlankPicture(int width, int height, std::vector<Colour> palette) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.palette = std::move(palette);
+  picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  return picture;
+}
+
+void Put(Picture& picture, int x, int y, int colour) {
+  picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = static_cast<uint8_t>(colour);
+}
+
+// Colour number `index` of `count` on the way from one colour to the next.
+Colour Blend(Colour from, Colour to, int index, int count) {
+  const auto mix = [&](int a, int b) { return static_cast<uint8_t>(a + (b - a) * index / count); };
+  return Colour{mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
+}
 
 }  // namespace
 
@@ -65,14 +108,140 @@ std::string MakeRcpFile(std::string_view title) {
 }
 
 std::string MakeMagFile(std::string_view comment) {
-  std::string file = "MAKI02  " + std::string(comment) + "\x1a";
-  return Padded(file, 300);
+  return MakeMagFile(comment, DrawSample());
+}
+
+std::string MakeMagFile(std::string_view comment, const Picture& picture) {
+  return Padded(EncodeMag(picture, comment), kPictureFileBytes);
 }
 
 std::string MakePiFile(std::string_view comment, std::string_view machine) {
-  std::string file = "Pi" + std::string(comment) + "\x1a";
-  file += std::string("\x00\x01\x01\x04", 4) + std::string(machine);
-  return Padded(file, 300);
+  return MakePiFile(comment, machine, DrawSample());
+}
+
+std::string MakePiFile(std::string_view comment, std::string_view machine, const Picture& picture) {
+  return Padded(EncodePi(picture, comment, machine), kPictureFileBytes);
+}
+
+Picture DrawMoonlitNight() {
+  enum : int {
+    kBlack,
+    kSky1,
+    kSky6 = 6,
+    kMoon,
+    kCrater,
+    kStar,
+    kRockDark,
+    kRock,
+    kRockLight,
+    kSnow,
+    kWater,
+    kGlint
+  };
+  Picture p = BlankPicture(640, 400,
+                           {{0, 0, 0},
+                            {17, 17, 51},
+                            {17, 34, 68},
+                            {34, 51, 102},
+                            {51, 68, 119},
+                            {68, 85, 136},
+                            {85, 102, 153},
+                            {255, 238, 170},
+                            {204, 187, 119},
+                            {255, 255, 255},
+                            {34, 34, 68},
+                            {68, 68, 102},
+                            {102, 102, 136},
+                            {221, 221, 238},
+                            {17, 34, 85},
+                            {170, 170, 119}});
+  constexpr int kHorizon = 330, kPeakX = 230, kPeakY = 170, kMoonX = 470, kMoonY = 110;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      int colour;
+      const int ridge = kPeakY + std::abs(x - kPeakX) * 3 / 4;
+      const int mx = x - kMoonX, my = y - kMoonY;
+      if (y >= kHorizon) {
+        const int spread = 40 - (y - kHorizon) / 3;
+        colour = kWater;
+        if (std::abs(mx) < spread && (y / 3) % 2 == 0 && Scatter(x, y) % 3 != 0) colour = kGlint;
+        if ((x + 3 * y) % 37 == 0) colour = kSky6;
+      } else if (mx * mx + my * my <= 48 * 48) {
+        const bool crater = (mx + 15) * (mx + 15) + (my - 10) * (my - 10) < 100 ||
+                            (mx - 12) * (mx - 12) + (my + 14) * (my + 14) < 64;
+        colour = crater ? kCrater : kMoon;
+      } else if (y >= ridge) {
+        const int snowLine = kPeakY + 45 + (x * 7) % 13 - 6;
+        if (y < snowLine) {
+          colour = kSnow;
+        } else {
+          // Lit from the moon's side, darker away from it.
+          const int shade = (x - kPeakX) * 16 / 200 + 8;
+          colour = shade > Threshold(x, y) ? kRockLight : (x < kPeakX - 60 ? kRockDark : kRock);
+        }
+      } else {
+        const int t = y * 5 * 16 / kHorizon;
+        colour = std::min<int>(kSky6, kSky1 + t / 16 + (t % 16 > Threshold(x, y) ? 1 : 0));
+        if (y < 250 && Scatter(x, y) % 701 == 0) colour = kStar;
+      }
+      Put(p, x, y, colour);
+    }
+  }
+  return p;
+}
+
+Picture DrawSunset() {
+  constexpr int kSkyColours = 160, kSunFirst = 160, kSunColours = 32, kSeaFirst = 192;
+  std::vector<Colour> palette;
+  for (int i = 0; i < kSkyColours; ++i) {
+    palette.push_back(i < 80 ? Blend({40, 20, 80}, {200, 60, 60}, i, 80)
+                             : Blend({200, 60, 60}, {255, 200, 80}, i - 80, 80));
+  }
+  for (int i = 0; i < kSunColours; ++i)
+    palette.push_back(Blend({255, 245, 210}, {255, 190, 90}, i, kSunColours));
+  for (int i = kSeaFirst; i < 256; ++i) {
+    palette.push_back(i < 248 ? Blend({90, 40, 70}, {20, 30, 80}, i - kSeaFirst, 56)
+                              : Blend({255, 170, 90}, {255, 230, 160}, i - 248, 8));
+  }
+  Picture p = BlankPicture(640, 400, std::move(palette));
+  constexpr int kHorizon = 260, kSunX = 320, kSunY = 230, kSunRadius = 70;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const int dx = x - kSunX, dy = y - kSunY;
+      const int d2 = dx * dx + dy * dy;
+      int colour;
+      if (y >= kHorizon) {
+        colour = kSeaFirst + std::min(55, (y - kHorizon) * 56 / 140 + ((x / 8 + y) % 5 == 0));
+        const int glint = 90 - (y - kHorizon) / 2;
+        if (std::abs(dx) < glint && (x * 3 + y * 7) % 11 < 3) colour = 248 + Scatter(x, y) % 8;
+      } else if (d2 <= kSunRadius * kSunRadius) {
+        colour =
+            kSunFirst + std::min(kSunColours - 1, d2 * kSunColours / (kSunRadius * kSunRadius));
+      } else {
+        colour = y * (kSkyColours - 1) / (kHorizon - 1);
+      }
+      Put(p, x, y, colour);
+    }
+  }
+  return p;
+}
+
+Picture DrawSample() {
+  Picture p = BlankPicture(48, 24, DefaultPiPalette(16));
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) Put(p, x, y, y < p.height / 2 ? x / 3 : ((x + y) / 4) % 16);
+  return p;
+}
+
+Picture CutOut(const Picture& picture, int x, int y, int width, int height) {
+  Picture part = BlankPicture(width, height, picture.palette);
+  part.x = x;
+  part.y = y;
+  part.comment = picture.comment;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      Put(part, column, row, picture.At(x + column, y + row));
+  return part;
 }
 
 std::string MakeSngFile(std::string_view title) {
@@ -116,6 +285,7 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
     return false;
   }
   const std::filesystem::path music = root / "music";
+  const Picture night = DrawMoonlitNight();
   struct File {
     std::filesystem::path path;
     std::string bytes;
@@ -128,8 +298,11 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
       {music / "fuji.rcp", MakeRcpFile(kFuji)},
       {music / "yoru.sng", MakeSngFile(kNightSong)},
       {music / "matsuri.seq", MakeSeqFile(kFestival)},
-      {music / "tsuki.mag", MakeMagFile(std::string(kMoon) + " by Kotavine")},
-      {music / "moon.pi", MakePiFile("drawn by User")},
+      {music / "tsuki.mag", MakeMagFile(std::string(kMoon) + " by Kotavine", night)},
+      {music / "moon.pi", MakePiFile("drawn by User", "PC98", night)},
+      {music / "yuuhi.mag", MakeMagFile(std::string(kSunset) + " in 256 colours", DrawSunset())},
+      {music / "mado.mag",
+       MakeMagFile(std::string(kWindow) + " at 192, 120", CutOut(night, 192, 120, 256, 160))},
       {music / "notes.txt", "Not listed: the configuration names no player for .TXT.\n"},
       {music / "more" / "encore.mid", MakeMidiFile("Encore")},
   };

@@ -8,16 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/picture.h"
+
 namespace kv {
 
 // A playable Standard MIDI file whose track name is the title (Shift JIS bytes).
 std::string MakeMidiFile(std::string_view title, int notes = 32);
 // A sequencer song with the title at offset 32 (RCP and its relatives).
 std::string MakeRcpFile(std::string_view title);
-// A picture with its comment at offset 8, ended by 1Ah.
+// A MAG picture with its comment at offset 8, ended by 1Ah: a small sample picture unless one is
+// given. At least 300 bytes, so that the selector reads its comment.
 std::string MakeMagFile(std::string_view comment);
-// A picture with its comment at offset 2 and a machine code after a 04h byte.
+std::string MakeMagFile(std::string_view comment, const Picture& picture);
+// A PI picture with its comment at offset 2 and the saver's model (the machine code) after the
+// 04h or 08h of its planes; a small sample picture unless one is given; at least 300 bytes.
 std::string MakePiFile(std::string_view comment, std::string_view machine = "PC98");
+std::string MakePiFile(std::string_view comment, std::string_view machine, const Picture& picture);
+
+// The demo's pictures, drawn here: a moonlit night with Mount Fuji in 16 colours and a sunset
+// over the sea in 256, both 640 x 400; the sample is 48 x 24 in 16 colours.
+Picture DrawMoonlitNight();
+Picture DrawSunset();
+Picture DrawSample();
+// The part of a picture from (x, y), width x height, placed at (x, y).
+Picture CutOut(const Picture& picture, int x, int y, int width, int height);
 // A song whose title is the quoted first item of the text at offset 24.
 std::string MakeSngFile(std::string_view title);
 // A song with 64 title bytes at offset 3.
@@ -41,8 +55,8 @@ struct SampleConfiguration {
 };
 
 // Writes the demo tree: a music directory "music" with songs in the MIDI types (which the
-// default configuration plays with timidity), songs and pictures of the other types, and a
-// subdirectory; and a configuration directory "config" with a QRX.CFG that lists every type.
+// default configuration plays with timidity), songs of the other types, pictures in MAG and PI,
+// and a subdirectory; and a configuration directory "config" with a QRX.CFG that lists every type.
 // Returns false with a message.
 bool WriteDemoTree(const std::filesystem::path& root, std::string& message);
 

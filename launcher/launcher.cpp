@@ -12,6 +12,7 @@
 #include "handoff/hand_off.h"
 #include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
+#include "platform/console.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
 
@@ -75,6 +76,19 @@ bool ParseDrive(const std::string& value, LaunchOptions& options, std::string& m
     }
   }
   options.drives.push_back(drive);
+  return true;
+}
+
+bool ParseEmsPages(const std::string& value, LaunchOptions& options, std::string& message) {
+  bool digits = !value.empty() && value.size() <= 4 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  int pages = digits ? std::stoi(value) : -1;
+  if (pages < 0 || pages > kMaxEmsPages) {
+    message = "invalid number of expanded-memory pages '" + value + "' (0 to " +
+              std::to_string(kMaxEmsPages) + ")";
+    return false;
+  }
+  options.machine.emsPages = pages;
   return true;
 }
 
@@ -198,6 +212,11 @@ void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome
   Err(context) << std::flush;
 }
 
+// The selector found no terminal to run in and has said so.
+bool NoTerminal(const ProgramOutcome& outcome) {
+  return outcome.how == ProgramOutcome::How::kExited && outcome.code == kStatusNoTerminal;
+}
+
 // The /C form: the selector, then its batch, until the exit batch.
 int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
                    const std::string& selector, const std::string& machineDir,
@@ -225,6 +244,7 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     dos = LoadMachine(context, machineDir, configDir);
     if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
+      if (NoTerminal(outcome)) return kStatusNoTerminal;
       ReportNoBatch(context, outcome, selector, configDir);
       return kStatusFailed;
     }
@@ -260,6 +280,7 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
     return kStatusFailed;
   }
   if (result.selectorLeftNoBatch) {
+    if (NoTerminal(result.selectorOutcome)) return kStatusNoTerminal;
     ReportNoBatch(context, result.selectorOutcome, selector, configDir);
     return kStatusFailed;
   }
@@ -332,7 +353,7 @@ std::string PrepareStateFolder(const std::string& machineDir, const std::string&
 }
 
 // The environment of every start of the selector: the machine, TMP for its state files, the
-// command interpreter, and for the batch Launcher our programs on PATH.
+// command interpreter, and our programs on PATH.
 std::vector<std::string> SelectorEnvironment(const LaunchOptions& options,
                                              const LauncherContext& context,
                                              const std::string& programDir,
@@ -349,11 +370,15 @@ std::vector<std::string> SelectorEnvironment(const LaunchOptions& options,
     SetVariable(environment, "TMP", home);
   }
   SetVariable(environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
-  if (options.batchForm) {
-    std::string path;
-    FindVariable(environment, "PATH", path);
-    SetVariable(environment, "PATH", path.empty() ? programDir : programDir + ":" + path);
-  }
+  // Our programs are found on PATH: QRX.BAT names the selector, which must be ours, and the
+  // default configuration names qrx-command, which the user's own programs may outrank.
+  std::string path;
+  FindVariable(environment, "PATH", path);
+  if (path.empty())
+    path = programDir;
+  else
+    path = options.batchForm ? programDir + ":" + path : path + ":" + programDir;
+  SetVariable(environment, "PATH", path);
   return environment;
 }
 
@@ -386,6 +411,10 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       options.batchForm = true;
       continue;
     }
+    if (argument == "--no-palette-driver") {
+      options.machine.paletteDriver = false;
+      continue;
+    }
     std::string value;
     bool matched = false;
     if (!TakeValue(arguments, i, "--config", value, matched, message))
@@ -402,6 +431,12 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (!ParseDrive(value, options, message)) return LaunchRequest::kBadArguments;
+      continue;
+    }
+    if (!TakeValue(arguments, i, "--ems-pages", value, matched, message))
+      return LaunchRequest::kBadArguments;
+    if (matched) {
+      if (!ParseEmsPages(value, options, message)) return LaunchRequest::kBadArguments;
       continue;
     }
     message = argument.rfind("--", 0) == 0 ? "unrecognized option '" + argument + "'"
@@ -423,10 +458,17 @@ std::string LauncherUsage() {
          "                          show host folder PATH as drive L: (may be repeated;\n"
          "                          default A=/); a removable drive may be missing\n"
          "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
+         "  --ems-pages N           expanded memory of N pages of 16 KB (default " +
+         std::to_string(kDefaultEmsPages) +
+         ";\n"
+         "                          0: none), where the selector keeps the graphics\n"
+         "                          screen and its settings across plays\n"
+         "  --no-palette-driver     no resident palette driver in the machine\n"
          "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"
-         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments.\n";
+         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments or\n"
+         "without a terminal.\n";
 }
 
 std::string LauncherBatch() {
@@ -504,7 +546,8 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
     return kStatusFailed;
   }
   std::string home = PrepareStateFolder(machineFolder.path, configDir, machine);
-  if (!SaveMachineState(machineFolder.path, machine, message)) {
+  if (!SaveMachineState(machineFolder.path, machine, message) ||
+      !CreateMachineDevices(machineFolder.path, options.machine, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }
@@ -523,6 +566,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   interpreter.waitAfterFailure = context.interactive;
   interpreter.quiet = true;
   interpreter.terminal = &terminal;
+  interpreter.announcePrograms = true;
 
   if (options.batchForm)
     return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emulated_machine.h"
+
 namespace kv {
 
 inline constexpr std::string_view kLauncherVersion = "qrx (Kotavine) 1.20";
@@ -26,7 +28,8 @@ struct LaunchOptions {
   std::string configDir;  // empty: from the environment
   std::vector<DriveOption> drives;
   bool batchForm = false;
-  std::string directory;  // empty: the working directory
+  std::string directory;   // empty: the working directory
+  MachineOptions machine;  // expanded memory and the palette driver of the emulated machine
 };
 
 enum class LaunchRequest { kRun, kHelp, kVersion, kBadArguments };

@@ -49,14 +49,31 @@ bool ReadHostFile(const std::string& path, std::string& text) {
   return true;
 }
 
+// A song or picture whose type has no player in the configuration: say so and wait for a key,
+// so that RETURN on it is not a silent flash of the screen.
+int NoPlayer(kv::DosServices& dos, const std::vector<std::string>& files) {
+  std::string extension;
+  std::string dosPath;
+  if (!files.empty() && dos.DosPathOfHost(files.back(), dosPath)) {
+    std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
+    if (auto dot = name.rfind('.'); dot != std::string::npos) extension = name.substr(dot);
+  }
+  std::cout << "qrx: no player for " << (extension.empty() ? "these" : extension)
+            << " files is configured; see QRX.CFG\n";
+  kv::PressKeyToReturn(std::cout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::cout << "Usage: qrx-command [FILE.BAT | /C LINE]\n"
+    std::cout << "Usage: qrx-command [FILE.BAT | /C LINE | --no-player FILE]\n"
                  "Run a batch of Kotavine with DOS semantics, or with no argument start the\n"
-                 "shell ($SHELL, else /bin/sh) in the current directory of the default drive.\n";
+                 "shell ($SHELL, else /bin/sh) in the current directory of the default drive.\n"
+                 "--no-player says that no player is configured for the file's type and waits\n"
+                 "for a key.\n";
     return 0;
   }
   std::string message;
@@ -67,6 +84,8 @@ int main(int argc, char** argv) {
   }
   kv::EndSignalWatch signals;
   kv::TerminalModes terminal;
+  if (!arguments.empty() && arguments[0] == "--no-player")
+    return NoPlayer(*dos, {arguments.begin() + 1, arguments.end()});
 
   kv::Interpreter interpreter;
   interpreter.dos = dos.get();
@@ -100,7 +119,7 @@ int main(int argc, char** argv) {
     }
     if (!result.read)
       status = kStatusUnreadable;
-    else if (result.programFailed || result.stopped)
+    else if (result.programFailed || result.stopped || result.deleteFailed)
       status = kStatusFailed;
   }
   terminal.Restore();

@@ -179,22 +179,33 @@ bool IsValidDosName(std::string_view sjis) {
   return ValidPart(sjis.substr(0, dot), 8) && ValidPart(sjis.substr(dot + 1), 3);
 }
 
+NameForm FormOfHostName(std::string_view hostName) {
+  NameForm form;
+  form.exact = Utf8ToSjis(hostName, form.sjis);
+  if (!form.exact) form.sjis = SjisOrUnderscores(hostName);
+  return form;
+}
+
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames) {
+  std::vector<NameForm> forms;
+  forms.reserve(hostNames.size());
+  for (const auto& name : hostNames) forms.push_back(FormOfHostName(name));
+  return AssignDosNames(hostNames, forms);
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
+                                        const std::vector<NameForm>& forms) {
   std::vector<std::size_t> order(hostNames.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
 
   std::vector<std::string> names(hostNames.size());
-  std::vector<std::string> sjis(hostNames.size());
   std::set<std::string> taken;
   std::vector<std::size_t> needAlias;
   for (std::size_t i : order) {
-    std::string exact;
-    bool convertible = Utf8ToSjis(hostNames[i], exact);
-    sjis[i] = convertible ? exact : SjisOrUnderscores(hostNames[i]);
-    std::string upper = UpperSjis(sjis[i]);
-    if (convertible && IsValidDosName(upper) && !taken.count(upper)) {
+    std::string upper = UpperSjis(forms[i].sjis);
+    if (forms[i].exact && IsValidDosName(upper) && !taken.count(upper)) {
       names[i] = upper;
       taken.insert(upper);
     } else {
@@ -203,7 +214,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   }
   std::map<std::string, unsigned> next;
   for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(sjis[i], hostNames[i], taken, next);
+    names[i] = MakeAlias(forms[i].sjis, hostNames[i], taken, next);
     taken.insert(names[i]);
   }
   return names;

@@ -26,6 +26,17 @@ bool HasWildcard(std::string_view text);
 // The DOS name of each host name, in the order given.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames);
 
+// A host name's Shift JIS form ("_" for every character without one), and whether it is exact.
+struct NameForm {
+  std::string sjis;
+  bool exact = false;
+};
+NameForm FormOfHostName(std::string_view hostName);
+// AssignDosNames for names whose forms are known (forms[i] of hostNames[i]), which spares the
+// conversions when a folder that changed by one name is named again.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
+                                        const std::vector<NameForm>& forms);
+
 // Shift JIS form of a host name, with "_" for every character that has none.
 std::string SjisOrUnderscores(std::string_view hostName);
 
@@ -34,6 +45,7 @@ std::string HostNameForDosName(std::string_view dosName);
 
 struct HostEntry {
   std::string hostName;
+  NameForm form;
   std::string dosName;
   bool directory = false;
   bool regular = false;

@@ -13,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "frame/text_util.h"
 #include "platform/dos_errors.h"
@@ -25,8 +23,6 @@ extern char** environ;
 namespace kv {
 namespace {
 
-constexpr const char* kMachineFile = "MACHINE";
-constexpr const char* kMachineHeader = "KOTAVINE-MACHINE 1";
 // A listing checked this recently is taken as it is: one command that tests many names of a
 // folder (a scan with its titles and companions) then costs no host call per name. A change made
 // behind our back within this time looks to us as if it came just after it.
@@ -121,6 +117,27 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The DOS names of a listing's entries (in host name order) and its lookups. An alias depends
+// on every name of the folder, so they are all assigned at once.
+void NameEntries(HostListing& listing) {
+  std::vector<std::string> hostNames;
+  std::vector<NameForm> forms;
+  hostNames.reserve(listing.entries.size());
+  forms.reserve(listing.entries.size());
+  for (const auto& entry : listing.entries) {
+    hostNames.push_back(entry.hostName);
+    forms.push_back(entry.form);
+  }
+  auto dosNames = AssignDosNames(hostNames, forms);
+  listing.byDosName.clear();
+  listing.byHostName.clear();
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    listing.entries[i].dosName = dosNames[i];
+    listing.byDosName.emplace(dosNames[i], i);
+    listing.byHostName.emplace(UpperSjis(forms[i].sjis), i);
+  }
+}
+
 // A component as DOS reads it: the blanks that pad the base name and the extension do not count.
 std::string NormaliseComponent(std::string_view component) {
   std::size_t dot = FindSjis(component, '.');
@@ -191,12 +208,6 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-bool ParseDrive(const std::string& word, int& drive) {
-  if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
-  drive = word[0] - 'A';
-  return true;
-}
-
 }  // namespace
 
 struct DosServices::Resolved {
@@ -211,79 +222,6 @@ struct DosServices::Search {
   std::vector<HostEntry> matches;
   std::size_t next = 0;
 };
-
-bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message) {
-  std::ifstream in(JoinHost(machineDir, kMachineFile), std::ios::binary);
-  if (!in) {
-    message = "cannot read the machine state in " + machineDir;
-    return false;
-  }
-  state = MachineState{};
-  std::string line;
-  bool headerSeen = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!headerSeen) {
-      if (line != kMachineHeader) break;
-      headerSeen = true;
-      continue;
-    }
-    std::istringstream words(line);
-    std::string key, letter;
-    words >> key >> letter;
-    int drive = 0;
-    if (key == "default" && ParseDrive(letter, drive)) {
-      state.defaultDrive = drive;
-    } else if (key == "drive" && ParseDrive(letter, drive)) {
-      std::string kind, path;
-      words >> kind;
-      std::getline(words >> std::ws, path);
-      if (path.empty() || path[0] != '/' || (kind != "fixed" && kind != "removable")) continue;
-      state.drives[drive] = DriveMapping{path, kind == "removable"};
-    } else if (key == "cwd" && ParseDrive(letter, drive)) {
-      std::string dir;
-      std::getline(words >> std::ws, dir);
-      state.currentDirs[drive] = dir;
-    } else if (key == "ctrlbreak") {
-      state.ctrlBreak = letter == "1";
-    }
-  }
-  if (!headerSeen) {
-    message = "the machine state in " + machineDir + " is not ours or is damaged";
-    return false;
-  }
-  return true;
-}
-
-bool SaveMachineState(const std::string& machineDir, const MachineState& state,
-                      std::string& message) {
-  std::ostringstream out;
-  out << kMachineHeader << "\n";
-  out << "default " << static_cast<char>('A' + state.defaultDrive) << "\n";
-  for (int d = 0; d < kDriveLetters; ++d) {
-    if (!state.drives[d]) continue;
-    out << "drive " << static_cast<char>('A' + d) << ' '
-        << (state.drives[d]->removable ? "removable " : "fixed ") << state.drives[d]->hostRoot
-        << "\n";
-  }
-  for (int d = 0; d < kDriveLetters; ++d)
-    if (!state.currentDirs[d].empty())
-      out << "cwd " << static_cast<char>('A' + d) << ' ' << state.currentDirs[d] << "\n";
-  out << "ctrlbreak " << (state.ctrlBreak ? 1 : 0) << "\n";
-  std::string text = out.str();
-  std::string target = JoinHost(machineDir, kMachineFile);
-  std::string temp = target + ".tmp" + std::to_string(getpid());
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  if (ok) ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0 && close(fd) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    message = "cannot write the machine state in " + machineDir + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-  }
-  return ok;
-}
 
 DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
     : machine_(std::move(machine)),
@@ -382,6 +320,7 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
     HostEntry entry;
     entry.hostName = e->d_name;
+    entry.form = FormOfHostName(entry.hostName);
     FillEntry(entry, es, uid, gid);
     entry.statAtMs = now;
     listing->entries.push_back(std::move(entry));
@@ -389,15 +328,7 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   closedir(dir);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
-  std::vector<std::string> hostNames;
-  hostNames.reserve(listing->entries.size());
-  for (const auto& entry : listing->entries) hostNames.push_back(entry.hostName);
-  auto dosNames = AssignDosNames(hostNames);
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-    listing->entries[i].dosName = dosNames[i];
-    listing->byDosName.emplace(dosNames[i], i);
-    listing->byHostName.emplace(UpperSjis(SjisOrUnderscores(hostNames[i])), i);
-  }
+  NameEntries(*listing);
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -424,6 +355,36 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
 
 void DosServices::Invalidate(const std::string& hostDir) {
   listings_.erase(hostDir);
+}
+
+void DosServices::Update(const std::string& hostDir, const std::string& hostName) {
+  auto it = listings_.find(hostDir);
+  if (it == listings_.end()) return;
+  HostListing& l = *it->second;
+  auto at =
+      std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
+                       [](const HostEntry& e, const std::string& n) { return e.hostName < n; });
+  bool listed = at != l.entries.end() && at->hostName == hostName;
+  struct stat es {};
+  if (stat(JoinHost(hostDir, hostName).c_str(), &es) == 0) {
+    HostEntry entry;
+    entry.hostName = hostName;
+    entry.form = FormOfHostName(hostName);
+    FillEntry(entry, es, geteuid(), getegid());
+    entry.statAtMs = NowMs();
+    if (listed) {
+      // The names stay as they are: the folder holds the same ones.
+      entry.dosName = at->dosName;
+      *at = std::move(entry);
+      return;
+    }
+    l.entries.insert(at, std::move(entry));
+  } else if (listed) {
+    l.entries.erase(at);
+  } else {
+    return;
+  }
+  NameEntries(l);
 }
 
 void DosServices::ForgetListings() {
@@ -724,6 +685,7 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   std::string target = where.index >= 0
                            ? where.hostPath
                            : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
+  const std::string entryName = target.substr(target.find_last_of('/') + 1);
   mode_t mode = 0666;
   bool keepMode = false;
   if (where.index >= 0) {
@@ -733,9 +695,16 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
       mode = st.st_mode & 07777;
       keepMode = true;
     }
-    // Replace what a link points at, not the link.
+    // A link among the configuration files is the user's own (dotfiles): what it points at is
+    // replaced. In a drive folder the new file replaces the link, so that a link planted among
+    // copied music files never redirects a write.
     char real[PATH_MAX];
-    if (realpath(target.c_str(), real)) target = real;
+    struct stat entryStat {};
+    if (where.drive < 0) {
+      if (realpath(target.c_str(), real)) target = real;
+    } else if (lstat(target.c_str(), &entryStat) == 0 && S_ISLNK(entryStat.st_mode)) {
+      keepMode = false;  // the mode of whatever it points at is none of the new file's business
+    }
   } else if (!IsValidDosName(UpperSjis(where.name))) {
     return kErrBadFileName;
   }
@@ -761,7 +730,7 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   if (close(fd) != 0 && status == 0) status = ErrnoToDos(errno);
   if (status == 0 && rename(temp.c_str(), target.c_str()) != 0) status = ErrnoToDos(errno);
   if (status != 0) unlink(temp.c_str());
-  Invalidate(where.hostDir);
+  Update(where.hostDir, entryName);
   return status;
 }
 
@@ -773,7 +742,7 @@ int DosServices::DeleteFile(std::string_view path) {
   struct stat st {};
   if (lstat(where.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrPathAccess;
   int status = unlink(where.hostPath.c_str()) == 0 ? 0 : ErrnoToDos(errno);
-  Invalidate(where.hostDir);
+  Update(where.hostDir, where.hostPath.substr(where.hostPath.find_last_of('/') + 1));
   return status;
 }
 

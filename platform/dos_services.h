@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine_state.h"
+
 namespace kv {
 
-inline constexpr int kDriveLetters = 26;
 inline constexpr int kSearchAreaBytes = 43;
 using SearchArea = std::array<uint8_t, kSearchAreaBytes>;
 
@@ -33,27 +34,6 @@ inline constexpr uint8_t kAttrArchive = 0x20;
 // Unit codes (DA/UA) of the drive table.
 inline constexpr uint8_t kUnitHardDisk = 0x80;  // + drive number
 inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
-
-struct DriveMapping {
-  std::string hostRoot;  // absolute host folder
-  bool removable = false;
-};
-
-// The state of the emulated machine that outlives every program.
-struct MachineState {
-  std::array<std::optional<DriveMapping>, kDriveLetters> drives;
-  // Directory below the root of each drive, components separated by backslashes, no leading or
-  // trailing backslash (MUSIC\RCP), empty for the root.
-  std::array<std::string, kDriveLetters> currentDirs;
-  int defaultDrive = 0;    // 0 = A
-  bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
-};
-
-// Reads and writes the machine file in a machine directory; false with a message on failure.
-// Writing replaces the file atomically.
-bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message);
-bool SaveMachineState(const std::string& machineDir, const MachineState& state,
-                      std::string& message);
 
 struct HostEntry;  // platform/dos_names.h
 struct HostListing;
@@ -132,6 +112,12 @@ class DosServices {
   // An entry of a listing, its size and time looked at again when they are old.
   const HostEntry& FreshEntry(HostListing& listing, std::size_t index);
   void Invalidate(const std::string& hostDir);
+  // After a change of our own to one entry of a folder: that entry looked at again in the
+  // remembered listing and the names assigned anew, so that a folder changed file by file is
+  // not listed again with a look at every entry each time. The listing keeps the folder's time
+  // it was checked against, so that it is checked again as usual and a change from elsewhere
+  // still shows.
+  void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
   void SaveMachine();
 

@@ -17,6 +17,17 @@ struct Glyph {
 
 std::vector<Glyph> SjisRowGlyphs(std::string_view bytes);
 
+// Titles come from files made anywhere: besides Shift JIS they may be UTF-8 or Windows-1252
+// (Latin-1). The program keeps their bytes; only the display guesses how to read them.
+enum class TitleEncoding { kShiftJis, kUtf8, kWindows1252 };
+// UTF-8 when the bytes are valid UTF-8 (a sequence cut by the end of the field allowed) with at
+// least one multi-byte sequence; else Shift JIS when every character decodes and none has the
+// shape of an accented letter inside a Latin word; else Windows-1252.
+TitleEncoding GuessTitleEncoding(std::string_view bytes);
+// The glyphs of a title read as GuessTitleEncoding says, filling exactly bytes.size() cells:
+// what is shown in fewer cells is followed by blanks, and what does not fit is left out.
+std::vector<Glyph> TitleGlyphs(std::string_view bytes);
+
 // Whole texts, for messages outside the screen grid and for tests.
 std::string SjisToUtf8(std::string_view sjis);
 // Shift JIS (CP932) form of a UTF-8 text; false when a character has none or the text is not

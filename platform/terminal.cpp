@@ -35,6 +35,8 @@ constexpr auto kShiftWindow = std::chrono::milliseconds(100);
 constexpr int kProbeMs = 300;
 // While the terminal is too small, how often the request is checked against its size.
 constexpr int kResizePollMs = 200;
+// Colour pairs: 1..16 the text colours, then one for each graphics colour.
+constexpr int kGraphicsPairBase = 17;
 
 // Report: disambiguated keys (1), press/repeat/release (2), shifted keys (4), every key as an
 // escape code, modifiers alone included (8), with its text (16).
@@ -128,6 +130,7 @@ struct Terminal::Impl {
   struct ShownCell {
     std::string utf8;
     int colour = -1;
+    bool graphics = false;
     bool covered = false;  // the right half of a two-cell glyph
   };
 
@@ -137,6 +140,8 @@ struct Terminal::Impl {
   FILE* tty = nullptr;
   SCREEN* term = nullptr;
   bool colours = false;
+  bool defaultColours = false;
+  bool graphicsPairs = false;  // pairs of their own for the 16 graphics colours
 
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
@@ -153,7 +158,9 @@ struct Terminal::Impl {
   bool redrawAll = true;
   unsigned long textGeneration = 0;
   int shownPage = -1;
-  std::array<std::vector<uint8_t>, 4> shownPlanes;
+  unsigned long shownGraphics = 0;
+  unsigned long shownPalette = 0;
+  bool paletteShown = false;
   GraphicsCells graphicsCells{};
   std::array<std::array<ShownCell, kScreenColumns>, kScreenRows> shown;
 
@@ -186,6 +193,7 @@ struct Terminal::Impl {
   void Flush();
   void WaitUntilLargeEnough();
   void SetStyle(int colour);
+  void SetGraphicsColours();
   void Draw(int row, const ScreenGlyph& glyph);
   void PrintRows() const;
 };
@@ -245,8 +253,11 @@ void Terminal::Impl::SetUpColours() {
   if (!has_colors()) return;
   start_color();
   bool defaults = use_default_colors() == OK;
-  if (COLORS < 8 || COLOR_PAIRS < 17) return;
+  if (COLORS < 8 || COLOR_PAIRS < kGraphicsPairBase) return;
   colours = true;
+  defaultColours = defaults;
+  graphicsPairs = COLOR_PAIRS >= kGraphicsPairBase + kHardwareColours;
+  paletteShown = false;
   for (int c = 0; c < 16; ++c) {
     CellStyle style = StyleOf(c, true);
     int foreground = style.foreground;
@@ -542,8 +553,25 @@ void Terminal::Impl::SetStyle(int colour) {
   wattr_set(stdscr, attrs, 0, nullptr);
 }
 
+// The graphics colours follow the palette ports: one pair each, set again when the palette
+// changes, which curses shows on every cell drawn in the pair.
+void Terminal::Impl::SetGraphicsColours() {
+  const PalettePorts& palette = screen.graphics().palette();
+  shownPalette = palette.generation();
+  paletteShown = true;
+  if (!graphicsPairs) return;
+  for (int c = 0; c < kHardwareColours; ++c)
+    init_pair(static_cast<short>(kGraphicsPairBase + c),
+              static_cast<short>(TerminalColourOf(palette.Colour(c), COLORS)),
+              static_cast<short>(defaultColours ? kTermDefault : kTermBlack));
+}
+
 void Terminal::Impl::Draw(int row, const ScreenGlyph& glyph) {
-  SetStyle(glyph.colour);
+  if (glyph.graphics && graphicsPairs) {
+    wattr_set(stdscr, A_NORMAL, static_cast<short>(kGraphicsPairBase + glyph.colour), nullptr);
+  } else {
+    SetStyle(glyph.graphics ? 7 : glyph.colour);
+  }
   // Blanks first, so that a glyph the terminal draws narrower than two cells leaves no stale
   // half behind; every glyph goes to its own column, so a width surprise never shifts the row.
   if (glyph.cells == 2) mvwaddstr(stdscr, row - 1, glyph.column, "  ");
@@ -590,25 +618,28 @@ void Terminal::Impl::Flush() {
 
   const GraphicsMemory& graphics = screen.graphics();
   int page = graphics.displayPage();
-  bool graphicsChanged = page != shownPage;
-  for (int p = 0; p < 4 && !graphicsChanged; ++p)
-    graphicsChanged = graphics.Plane(page, p) != shownPlanes[p];
+  bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
   if (graphicsChanged) {
     shownPage = page;
-    for (int p = 0; p < 4; ++p) shownPlanes[p] = graphics.Plane(page, p);
+    shownGraphics = graphics.generation();
     graphicsCells = RenderGraphicsCells(graphics, page);
   }
-  if (!everything && !graphicsChanged && screen.generation() == textGeneration) return;
+  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
+  if (paletteChanged) SetGraphicsColours();
+  if (!everything && !graphicsChanged && !paletteChanged && screen.generation() == textGeneration)
+    return;
   textGeneration = screen.generation();
 
   for (int row = 1; row <= kScreenRows; ++row) {
     for (const auto& glyph : ComposeRow(screen, graphicsCells, row)) {
       ShownCell& cell = shown[row - 1][glyph.column];
-      if (!cell.covered && cell.colour == glyph.colour && cell.utf8 == glyph.utf8) continue;
+      if (!cell.covered && cell.colour == glyph.colour && cell.graphics == glyph.graphics &&
+          cell.utf8 == glyph.utf8)
+        continue;
       Draw(row, glyph);
-      cell = ShownCell{glyph.utf8, glyph.colour, false};
+      cell = ShownCell{glyph.utf8, glyph.colour, glyph.graphics, false};
       if (glyph.cells == 2 && glyph.column + 1 < kScreenColumns)
-        shown[row - 1][glyph.column + 1] = ShownCell{"", -1, true};
+        shown[row - 1][glyph.column + 1] = ShownCell{"", -1, false, true};
     }
   }
   wrefresh(stdscr);

@@ -1,5 +1,7 @@
 #include "platform/terminal_render.h"
 
+#include <algorithm>
+
 #include "platform/sjis_display.h"
 
 namespace kv {
@@ -111,7 +113,7 @@ GraphicsCell RenderCell(const PagePixels& pixels, int row, int column) {
     if (counts[c] > counts[best]) best = c;
 
   GraphicsCell cell;
-  cell.colour = best % 8;
+  cell.colour = best;
   if (arms == 0) {
     // A short stroke inside the cell: its longer extent decides.
     arms = maxX - minX >= maxY - minY ? (kArmLeft | kArmRight) : (kArmUp | kArmDown);
@@ -133,19 +135,14 @@ GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page) {
 
 std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
                                     int row) {
-  std::string bytes;
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    const TextCell& cell = screen.Cell(row, c);
-    bytes.push_back(cell.shown ? static_cast<char>(cell.code) : ' ');
-  }
   std::vector<ScreenGlyph> out;
-  for (auto& glyph : SjisRowGlyphs(bytes)) {
+  for (auto& glyph : screen.RowGlyphs(row)) {
     const TextCell& cell = screen.Cell(row, glyph.column + 1);
     bool blank = glyph.cells == 1 && glyph.utf8 == " ";
     if (blank && (!cell.shown || cell.colour < 8)) {
       const GraphicsCell& line = graphics[row - 1][glyph.column];
       if (line.glyph != nullptr) {
-        out.push_back(ScreenGlyph{glyph.column, 1, line.glyph, line.colour});
+        out.push_back(ScreenGlyph{glyph.column, 1, line.glyph, line.colour, true});
       } else {
         // Blank without a line: the colour makes no difference, so one style serves them all.
         out.push_back(ScreenGlyph{glyph.column, 1, " ", 7});
@@ -177,6 +174,18 @@ CellStyle StyleOf(int colour, bool hasColours) {
     style.background = kTerminalColour[colour - 8];
   }
   return style;
+}
+
+int TerminalColourOf(const PaletteLevels& levels, int terminalColours) {
+  if (terminalColours >= 256) {
+    auto step = [](int level) { return (level * 5 + 7) / kMaxLevel; };
+    return 16 + 36 * step(levels.red) + 6 * step(levels.green) + step(levels.blue);
+  }
+  int brightest = std::max({levels.red, levels.green, levels.blue});
+  if (brightest == 0) return kTermBlack;
+  auto on = [&](int level) { return 2 * level >= brightest; };
+  // The ANSI order: bit 0 red, bit 1 green, bit 2 blue.
+  return (on(levels.red) ? 1 : 0) | (on(levels.green) ? 2 : 0) | (on(levels.blue) ? 4 : 0);
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // What the terminal shows in each cell: the text screen's glyphs, and where a text cell is blank
-// the graphics lines that pass through its 8 x 16 pixels as a box-drawing character. Pure
-// functions over the emulated screens, so that they can be tested without a terminal.
+// the graphics lines that pass through its 8 x 16 pixels as a box-drawing character, in the
+// palette colour of the line. Pure functions over the emulated screens, so that they can be
+// tested without a terminal.
 #pragma once
 
 #include <array>
@@ -17,20 +18,21 @@ inline constexpr int kCellPixelHeight = 16;
 
 struct GraphicsCell {
   const char* glyph = nullptr;  // UTF-8 box-drawing character of one cell; null: no line here
-  int colour = 0;               // text colour 0..7 of the line
+  int colour = 0;               // graphics colour 0..15 of the line
 };
 using GraphicsCells = std::array<std::array<GraphicsCell, kScreenColumns>, kScreenRows>;
 
 // The lines of one graphics page, cell by cell: the arms (up, down, left, right) along which lit
 // pixels cross the cell's border choose the character, the commonest colour among them its
-// colour (graphics colour n shows as text colour n % 8).
+// colour.
 GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page);
 
 struct ScreenGlyph {
   int column = 0;  // 0-based first cell
   int cells = 1;   // 1 or 2
   std::string utf8;
-  int colour = 7;  // text colour 0..15 to draw it in
+  int colour = 7;         // text colour 0..15 to draw it in, or with graphics its graphics colour
+  bool graphics = false;  // a line of the graphics screen, shown in the palette's colour
 };
 
 // One row (1-based) as the terminal shows it: every glyph of the text, hidden cells blank, and
@@ -60,5 +62,10 @@ struct CellStyle {
 
 // How a text colour 0..15 is drawn, on a terminal with or without colours.
 CellStyle StyleOf(int colour, bool hasColours);
+
+// The terminal colour nearest to palette levels: of the 6 x 6 x 6 cube on a terminal of 256
+// colours, else of the eight ANSI colours by hue (each component at half the brightest or more
+// is on), so that a dim palette stays visible.
+int TerminalColourOf(const PaletteLevels& levels, int terminalColours);
 
 }  // namespace kv

@@ -46,7 +46,7 @@ void TextScreen::Print(std::string_view text) {
       NewLine();
       pendingWrap_ = false;
     }
-    cells_[row_ - 1][column_ - 1] = TextCell{static_cast<uint8_t>(c), colour_, true};
+    cells_[row_ - 1][column_ - 1] = TextCell{static_cast<uint8_t>(c), colour_, true, title_};
     if (column_ == kScreenColumns) {
       pendingWrap_ = true;
     } else {
@@ -116,12 +116,28 @@ std::string TextScreen::RowBytes(int row) const {
   return out;
 }
 
+std::vector<Glyph> TextScreen::RowGlyphs(int row) const {
+  const auto& cells = cells_[row - 1];
+  std::vector<Glyph> glyphs;
+  for (int first = 0; first < kScreenColumns;) {
+    int end = first;
+    std::string bytes;
+    while (end < kScreenColumns && cells[end].title == cells[first].title) {
+      bytes.push_back(cells[end].shown ? static_cast<char>(cells[end].code) : ' ');
+      ++end;
+    }
+    for (auto& glyph : cells[first].title ? TitleGlyphs(bytes) : SjisRowGlyphs(bytes)) {
+      glyph.column += first;
+      glyphs.push_back(std::move(glyph));
+    }
+    first = end;
+  }
+  return glyphs;
+}
+
 std::string TextScreen::RowText(int row) const {
-  std::string bytes;
-  for (const auto& cell : cells_[row - 1])
-    bytes.push_back(cell.shown ? static_cast<char>(cell.code) : ' ');
   std::string text;
-  for (const auto& glyph : SjisRowGlyphs(bytes)) text += glyph.utf8;
+  for (const auto& glyph : RowGlyphs(row)) text += glyph.utf8;
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

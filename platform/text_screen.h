@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/graphics_memory.h"
+#include "platform/sjis_display.h"
 
 namespace kv {
 
@@ -20,6 +23,7 @@ struct TextCell {
   uint8_t code = ' ';
   uint8_t colour = 7;  // 0..7, 8..15 reverse video
   bool shown = true;   // false: the hidden attribute, nothing shows in the cell
+  bool title = false;  // text from a file, whose encoding the display guesses
 };
 
 class TextScreen {
@@ -27,6 +31,8 @@ class TextScreen {
   explicit TextScreen(GraphicsMemory& graphics) : graphics_(graphics) {}
 
   void SetColour(int n) { colour_ = static_cast<uint8_t>(n & 15); }
+  // While on, printed cells are marked as a title (TextCell::title).
+  void SetTitleText(bool on) { title_ = on; }
   int colour() const { return colour_; }
   // 1-based row and column.
   void Locate(int row, int column);
@@ -47,6 +53,9 @@ class TextScreen {
   const TextCell& Cell(int row, int column) const { return cells_[row - 1][column - 1]; }
   // The bytes of a row, 80 of them.
   std::string RowBytes(int row) const;
+  // The glyphs of a row as a display shows them, hidden cells as blanks: Shift JIS, and each run
+  // of title cells read as its bytes suggest (platform/sjis_display.h).
+  std::vector<Glyph> RowGlyphs(int row) const;
   // A row as UTF-8 for tests and logs, hidden cells as blanks, trailing blanks removed.
   std::string RowText(int row) const;
   GraphicsMemory& graphics() { return graphics_; }
@@ -65,6 +74,7 @@ class TextScreen {
   int column_ = 1;
   bool pendingWrap_ = false;  // the last column was written; the next character goes to a new row
   uint8_t colour_ = 7;
+  bool title_ = false;
   int scrollTop_ = 1;
   int scrollBottom_ = kScreenRows;
   unsigned long generation_ = 0;

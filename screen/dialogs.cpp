@@ -69,53 +69,103 @@ std::string PickFromList(SharedState& state, int topRow, int column, int count, 
   }
 }
 
+namespace {
+
+// The field of EditLine: one byte a cell, a double-byte character in two neighbouring cells that
+// are shown, moved, taken and made room for as one.
+class EditField {
+ public:
+  explicit EditField(std::string_view text) : cells_(text) {}
+
+  int length() const { return static_cast<int>(cells_.size()); }
+  const std::string& text() const { return cells_; }
+  // Cells of the character that starts at cell pos (1-based): 2 for a double-byte character.
+  int Width(int pos) const {
+    return IsLead(pos) && pos < length() && IsSjisTrail(Byte(pos + 1)) ? 2 : 1;
+  }
+  // The first cell of the character that covers cell pos.
+  int Start(int pos) const {
+    int start = 1;
+    for (int k = 1; k <= pos; k += Width(k)) start = k;
+    return start;
+  }
+  std::string Character(int pos) const {
+    return cells_.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(Width(pos)));
+  }
+
+  // Overtypes the character at pos with one of `bytes` cells; false when it does not fit. A
+  // double-byte character that is half overwritten loses its other half too.
+  bool Put(int pos, std::string_view bytes) {
+    int width = static_cast<int>(bytes.size());
+    if (pos + width - 1 > length()) return false;
+    int end = pos + width - 1;
+    int last = Start(end);
+    if (last + Width(last) - 1 > end) cells_[static_cast<std::size_t>(end)] = ' ';
+    cells_.replace(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(width), bytes);
+    return true;
+  }
+  // Takes the character at pos, the cells after it moving left and blanks filling the end.
+  void Take(int pos) {
+    int width = Width(pos);
+    cells_.erase(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(width));
+    cells_.append(static_cast<std::size_t>(width), ' ');
+  }
+  // Makes room for one cell at pos when the last cell is a blank.
+  void Open(int pos) {
+    if (pos > length() - 1 || cells_.back() != ' ') return;
+    cells_.pop_back();
+    cells_.insert(cells_.begin() + (pos - 1), ' ');
+  }
+
+ private:
+  unsigned char Byte(int pos) const { return static_cast<unsigned char>(cells_[pos - 1]); }
+  bool IsLead(int pos) const { return IsSjisLead(Byte(pos)); }
+
+  std::string cells_;
+};
+
+}  // namespace
+
 std::string EditLine(SharedState& state, int row, int column, std::string_view text) {
   TextScreen& screen = state.screen;
-  const int length = static_cast<int>(text.size());
-  if (length == 0) return std::string(text);
-  std::string cells(text);  // one byte a cell
+  if (text.empty()) return std::string(text);
+  EditField field(text);
+  const int length = field.length();
   int pos = 1;
   for (;;) {
     screen.SetColour(kColourNormal);
-    for (int k = 1; k <= length; ++k) {
+    for (int k = 1; k <= length; k += field.Width(k)) {
       screen.Locate(row, column + k - 1);
-      screen.PrintLine(cells.substr(k - 1, 1));
+      screen.PrintLine(field.Character(k));
     }
     screen.SetColour(kColourEditCursor);
     screen.Locate(row, column + pos - 1);
-    screen.PrintLine(cells.substr(pos - 1, 1));
+    screen.PrintLine(field.Character(pos));
     std::string key = WaitKey(state);
     auto first = static_cast<unsigned char>(key[0]);
     if (key == kKeyLeft) {
-      pos = std::max(1, pos - 1);
+      if (pos > 1) pos = field.Start(pos - 1);
     } else if (key == kKeyRight) {
-      pos = std::min(length, pos + 1);
+      if (pos + field.Width(pos) <= length) pos += field.Width(pos);
     } else if (key.size() == 1 && first >= 32 && first <= 223) {
-      cells[pos - 1] = key[0];
+      field.Put(pos, key);
       pos = std::min(length, pos + 1);
-    } else if (key.size() == 2 && first != 0 && pos < length) {
-      // A double-byte character from an input method fills two cells, so the field keeps its
-      // width; it is refused in the last cell, where only half of it would fit.
-      cells[pos - 1] = key[0];
-      cells[pos] = key[1];
-      pos = std::min(length, pos + 2);
+    } else if (key.size() == 2 && first != 0 && IsSjisLead(first)) {
+      // A double-byte character from an input method fills two cells; in the last cell, where
+      // only half of it would fit, it is refused.
+      if (field.Put(pos, key) && pos + 2 <= length) pos += 2;
     } else if (key == kKeyBs) {
       if (pos >= 2) {
-        cells.erase(static_cast<std::size_t>(pos - 2), 1);
-        cells.push_back(' ');
-        --pos;
+        pos = field.Start(pos - 1);
+        field.Take(pos);
       }
     } else if (key == kKeyIns) {
-      if (pos <= length - 1 && cells[length - 1] == ' ') {
-        cells.pop_back();
-        cells.insert(cells.begin() + (pos - 1), ' ');
-      }
+      field.Open(pos);
     } else if (key == kKeyDel) {
-      cells.erase(static_cast<std::size_t>(pos - 1), 1);
-      cells.push_back(' ');
+      field.Take(pos);
     } else if (key == kKeyReturn) {
       screen.SetColour(kColourNormal);
-      return cells;
+      return field.text();
     } else if (key == kKeyEsc) {
       screen.SetColour(kColourNormal);
       return std::string(text);

@@ -22,6 +22,13 @@ const ViewEntry& EntryAt(const SharedState& state, int e) {
   return e >= 0 && e < kFileSlots ? state.viewTable[e] : kBlank;
 }
 
+// A title is the file's own bytes; the display is told so, since they need not be Shift JIS.
+void PrintTitleLine(TextScreen& screen, std::string_view title) {
+  screen.SetTitleText(true);
+  screen.PrintLine(title);
+  screen.SetTitleText(false);
+}
+
 // The three fields of a list row; the line end after the title is the one that scrolls the
 // page up when the row is printed at the foot of the scroll region.
 void PrintRow(SharedState& state, int row, const ViewEntry& entry) {
@@ -31,7 +38,7 @@ void PrintRow(SharedState& state, int row, const ViewEntry& entry) {
   screen.Locate(row, kNameColumn);
   screen.Print(entry.file.name);
   screen.Locate(row, kTitleColumn);
-  screen.PrintLine(entry.file.title);
+  PrintTitleLine(screen, entry.file.title);
 }
 
 ListRows ViewRows(SharedState& state) {
@@ -150,13 +157,12 @@ void BuildView(SharedState& state) {
     if (state.showFlags[n][0] == kShown) enabled.push_back(state.execTable[n].extension);
   for (int n = 0; n < state.programCount; ++n)
     if (state.showFlags[n][1] == kShown) enabled.push_back(state.programTable[n].extension);
-  for (int i = 0; i < state.fileCount; ++i) {
+  // The scan already stores a file once per table row that lists its extension, so each entry
+  // is copied once: copying it per matching row again would show such a file four times.
+  for (int i = 0; i < state.fileCount && state.viewCount < kMaxFiles; ++i) {
     std::string_view extension = std::string_view(state.fileTable[i].name).substr(kBaseWidth);
-    for (const auto& e : enabled) {
-      if (extension != e || state.viewCount >= kMaxFiles) continue;
-      state.viewTable[state.viewCount].file = state.fileTable[i];
-      ++state.viewCount;
-    }
+    if (std::find(enabled.begin(), enabled.end(), extension) == enabled.end()) continue;
+    state.viewTable[state.viewCount++].file = state.fileTable[i];
   }
 }
 

@@ -60,6 +60,7 @@ TEXTS = [
     ("kTextDriveNotReady", "ドライブが非準備状態です。"),
     ("kTextSameDirectory", "複写元と複写先が同じです。"),
     ("kTextDeleteQuestion", "消去してよろしいですか？(Y/N)"),
+    ("kTextOperationFailed", "ファイル操作に失敗しました。"),
     # jukebox
     ("kTextJukeClearKey", "[C] Key = All Clear"),
     ("kTextJukeSaveKey", "[S] Key = Data Save"),

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "launcher/demo_files.h"
+#include "platform/machine_state.h"
 #include "tests/support/tmux_session.h"
 
 namespace kv {
@@ -29,9 +30,12 @@ TEST(NavigationTmux, WalksATreeAcrossDrivesAndQuits) {
   Write(root / "a/music/rcp/deep.rcp", MakeRcpFile("Deep song"));
   Write(root / "a/music/mid/one.mid", MakeMidiFile("One"));
   Write(root / "b/other.mid", MakeMidiFile("On drive B"));
-  Write(root / "machine/MACHINE", "KOTAVINE-MACHINE 1\ndefault A\ndrive A fixed " +
-                                      (root / "a").string() + "\ndrive B fixed " +
-                                      (root / "b").string() + "\nctrlbreak 0\n");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{(root / "a").string(), false};
+  machine.drives[1] = DriveMapping{(root / "b").string(), false};
+  fs::create_directories(root / "machine");
+  std::string message;
+  ASSERT_TRUE(SaveMachineState((root / "machine").string(), machine, message)) << message;
   ASSERT_TRUE(tmux.StartShell(100, 30));
   tmux.Type("cd " + TmuxSession::Quoted((root / "config").string()) +
             " && QRX_MACHINE=" + TmuxSession::Quoted((root / "machine").string()) + " " +

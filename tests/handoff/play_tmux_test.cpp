@@ -141,7 +141,11 @@ TEST_F(PlayTmuxTest, AFileNamedWithShellMetacharactersIsPlayedAsAFile) {
 
 TEST_F(PlayTmuxTest, TimidityRendersTheSongToAWaveFile) {
   if (std::system("command -v timidity >/dev/null 2>&1") != 0) GTEST_SKIP() << "no timidity";
-  Configure("timidity -Ow -o OUT.WAV");
+  // The small instrument set that the test set-up installs; Debian's timidity is configured
+  // for a larger one, which a test machine need not have.
+  const char* small = "/etc/timidity/timgm6mb.cfg";
+  Configure(fs::exists(small) ? "timidity -c " + std::string(small) + " -Ow -o OUT.WAV"
+                              : "timidity -Ow -o OUT.WAV");
   Write(music_ / "song.mid", MakeMidiFile("Scale"));
   Start();
   const std::string list = "  SONG    .MID Scale";

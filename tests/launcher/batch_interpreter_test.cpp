@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "handoff/hand_off.h"
+#include "platform/dos_names.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -156,24 +157,64 @@ TEST_F(BatchInterpreterTest, CopyDestinations) {
 }
 
 TEST_F(BatchInterpreterTest, AFailedCopyStopsTheBatchBeforeItsDeletes) {
-  const char* failures[] = {
-      "COPY A:\\MUSIC\\NONE.* B:\\DEST>NUL",          // copies nothing
-      "COPY A:\\MUSIC\\SONG.* B:\\NOWHERE\\>NUL",     // the destination is missing
-      "COPY A:\\MUSIC\\SONG.MID A:\\MUSIC>NUL",       // onto itself
-      "COPY A:\\MUSIC\\*.MID B:\\DEST\\ONE.MID>NUL",  // several files into one
+  // The song's folder under other names: a host link to it, and the alias of a link whose host
+  // name is no DOS name.
+  fs::create_directory_symlink(machine.Host("A/MUSIC"), machine.Host("A/LINK"));
+  fs::create_directory_symlink(machine.Host("A/MUSIC"), machine.Host("A/music link"));
+  const std::string alias = AssignDosNames({"LINK", "MUSIC", "music link"})[2];
+  const std::string failures[] = {
+      "COPY A:\\MUSIC\\NONE.* B:\\DEST>NUL",           // copies nothing
+      "COPY A:\\MUSIC\\SONG.* B:\\NOWHERE\\>NUL",      // the destination is missing
+      "COPY A:\\MUSIC\\SONG2.* B:\\NOWHERE>NUL",       // one file, and no folder of that name
+      "COPY A:\\MUSIC\\SONG.MID A:\\MUSIC>NUL",        // onto itself
+      "COPY A:\\MUSIC\\SONG.* a:\\music\\>NUL",        // onto itself, in other letters
+      "COPY A:\\MUSIC\\SONG.* A:\\LINK>NUL",           // onto itself through a link
+      "COPY A:\\MUSIC\\SONG.* A:\\" + alias + ">NUL",  // onto itself through an alias
+      "COPY A:\\MUSIC\\*.MID B:\\DEST\\ONE.MID>NUL",   // several files into one
+      "COPY A:\\MUSIC\\SONG.* B:\\DEST>B:\\LOG.TXT",   // a redirection it cannot follow
   };
-  for (const char* line : failures) {
+  for (const auto& line : failures) {
     SCOPED_TRACE(line);
+    machine.WriteFile("A/MUSIC/SONG.MID", "song");
+    machine.WriteFile("A/MUSIC/SONG.LYR", "lyrics");
+    fs::remove_all(machine.Host("B/NOWHERE"));
+    RemoveVariable(interpreter.environment, "AFTER");
     err.str("");
     machine.Restart();
     BatchResult result =
         Run(std::string("@ECHO OFF\r\n") + line + "\r\nDEL A:\\MUSIC\\SONG.*>NUL\r\nSET AFTER=1");
     EXPECT_TRUE(result.stopped);
-    EXPECT_TRUE(machine.Exists("A/MUSIC/SONG.MID"));
-    EXPECT_TRUE(machine.Exists("A/MUSIC/SONG.LYR"));
+    EXPECT_EQ(machine.ReadFile("A/MUSIC/SONG.MID"), "song");
+    EXPECT_EQ(machine.ReadFile("A/MUSIC/SONG.LYR"), "lyrics");
+    EXPECT_FALSE(machine.Exists("B/NOWHERE"));
     EXPECT_EQ(Variable("AFTER"), "<unset>");
     EXPECT_NE(err.str().find("COPY failed"), std::string::npos);
   }
+}
+
+TEST_F(BatchInterpreterTest, NamesWithoutADriveAreInTheDefaultDrivesCurrentDirectory) {
+  machine.WriteFile("config/OLD.LYR", "the configuration's own");
+  machine.WriteFile("config/CHILD.BAT", "batch");
+  BatchResult result =
+      Run("@ECHO OFF\r\nCD \\MUSIC\r\nCOPY SONG.MID B:\\DEST\r\nCOPY SONG2.MID COPY.MID\r\n"
+          "DEL *.LYR\r\nDEL CHILD.BAT");
+  EXPECT_FALSE(result.stopped || result.deleteFailed) << err.str();
+  EXPECT_EQ(machine.ReadFile("B/DEST/SONG.MID"), "song");
+  EXPECT_EQ(machine.ReadFile("A/MUSIC/COPY.MID"), "song two");
+  EXPECT_FALSE(machine.Exists("A/MUSIC/SONG.LYR"));
+  EXPECT_TRUE(machine.Exists("config/OLD.LYR"));
+  // The selector's batch keeps its place in the working directory.
+  EXPECT_FALSE(machine.Exists("config/CHILD.BAT"));
+}
+
+TEST_F(BatchInterpreterTest, ACopyReplacesALinkInTheDestinationInsteadOfWritingThroughIt) {
+  machine.WriteFile("outside.txt", "keep me");
+  fs::create_symlink(machine.Host("outside.txt"), machine.Host("B/DEST/SONG.MID"));
+  BatchResult result = Run("@ECHO OFF\r\nCOPY A:\\MUSIC\\SONG.* B:\\DEST>NUL");
+  EXPECT_FALSE(result.stopped) << err.str();
+  EXPECT_EQ(machine.ReadFile("outside.txt"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(machine.Host("B/DEST/SONG.MID")));
+  EXPECT_EQ(machine.ReadFile("B/DEST/SONG.MID"), "song");
 }
 
 TEST_F(BatchInterpreterTest, AMoveCopiesThenDeletes) {
@@ -191,6 +232,7 @@ TEST_F(BatchInterpreterTest, DelOfNothingSaysSoAndGoesOn) {
   BatchResult result =
       Run("@ECHO OFF\r\nDEL A:\\MUSIC\\NONE.*\r\nDEL A:\\MUSIC\\*.LYR\r\nSET AFTER=1");
   EXPECT_FALSE(result.stopped);
+  EXPECT_TRUE(result.deleteFailed);
   EXPECT_NE(out.str().find("File not found"), std::string::npos);
   EXPECT_FALSE(machine.Exists("A/MUSIC/SONG.LYR"));
   EXPECT_TRUE(machine.Exists("A/MUSIC/SONG.MID"));
@@ -348,6 +390,29 @@ TEST_F(BatchInterpreterTest, ACtrlBreakIsWrittenToTheMachineFile) {
   EXPECT_FALSE(interpreter.ctrlBreakPending);
   ASSERT_TRUE(LoadMachineState(machineDir, state, message));
   EXPECT_TRUE(state.ctrlBreak);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The launcher's play batches: a clean page and one line naming the song before the player's
+// own output, whatever the terminal showed before; nothing of the kind for a batch of the user.
+TEST_F(BatchInterpreterTest, APlayStartsOnACleanPageThatNamesTheSong) {
+  interpreter.quiet = true;
+  interpreter.announcePrograms = true;
+  ASSERT_FALSE(Run("A:\r\nCD A:\\MUSIC\r\nrecord SONG.MID\r\n").programFailed) << err.str();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: playing A:\\MUSIC\\SONG.MID with record\n");
+  out.str("");
+  ASSERT_FALSE(Run("record -x\r\n").programFailed) << err.str();
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: running record\n");
+
+  interpreter.announcePrograms = false;
+  out.str("");
+  Run("record SONG.MID\r\n");
+  EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

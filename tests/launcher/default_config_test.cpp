@@ -29,12 +29,18 @@ TEST(DefaultConfigTest, LoadsInTheSelectorAndBindsTheMidiTypesToTimidity) {
 
   EXPECT_EQ(state.players[1].command, "timidity");
   EXPECT_EQ(state.players[1].optionSwitch, '-');
-  ASSERT_EQ(state.execCount, 4);
-  const char* types[] = {".MID", ".STD", ".MFF", ".RMI"};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(state.execTable[i].extension, types[i]);
-    EXPECT_EQ(state.execTable[i].player, 1);
+  // Every type the selector reads a title from is listed; those without a Linux player go to
+  // the entry that says so.
+  const std::vector<std::pair<std::string, int>> types = {
+      {".MID", 1}, {".STD", 1}, {".MFF", 1}, {".RMI", 1}, {".RCP", 1},
+      {".R36", 1}, {".G36", 1}, {".MCP", 2}, {".SNG", 2}, {".MM2", 2},
+      {".SSW", 2}, {".SEQ", 2}, {".MAG", 2}, {".PI ", 2}, {".HG ", 2}};
+  ASSERT_EQ(state.execCount, static_cast<int>(types.size()));
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    EXPECT_EQ(state.execTable[i].extension, types[i].first);
+    EXPECT_EQ(state.execTable[i].player, types[i].second) << types[i].first;
   }
+  EXPECT_EQ(state.players[2].command, "qrx-command --no-player");
   EXPECT_EQ(QrxOpt(state, 'C'), '6');
   EXPECT_EQ(QrxOpt(state, 'S'), '1');
   EXPECT_EQ(QrxOpt(state, 'G'), '-');

@@ -192,6 +192,40 @@ TEST(LauncherArgumentsTest, ParsesTheCommandLine) {
   }
 }
 
+TEST(LauncherArgumentsTest, ParsesTheMachineOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int emsPages;  // -1: refused
+    bool paletteDriver;
+  };
+  const std::vector<Case> cases = {
+      {{}, kDefaultEmsPages, true},
+      {{"--ems-pages", "9"}, 9, true},
+      {{"--ems-pages=0", "--no-palette-driver"}, 0, false},
+      {{"--ems-pages", "2048"}, 2048, true},
+      {{"--ems-pages", "2049"}, -1, true},
+      {{"--ems-pages", "-1"}, -1, true},
+      {{"--ems-pages", "8x"}, -1, true},
+      {{"--ems-pages="}, -1, true},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.arguments) joined += a + " ";
+    SCOPED_TRACE(joined);
+    LaunchOptions options;
+    std::string message;
+    LaunchRequest request = ParseLauncherArguments(c.arguments, options, message);
+    if (c.emsPages < 0) {
+      EXPECT_EQ(request, LaunchRequest::kBadArguments);
+      EXPECT_NE(message.find("expanded-memory pages"), std::string::npos) << message;
+      continue;
+    }
+    EXPECT_EQ(request, LaunchRequest::kRun) << message;
+    EXPECT_EQ(options.machine.emsPages, c.emsPages);
+    EXPECT_EQ(options.machine.paletteDriver, c.paletteDriver);
+  }
+}
+
 TEST(LauncherArgumentsTest, TheConfigurationDirectoryComesFromOptionThenEnvironment) {
   struct Case {
     std::string option;

@@ -3,6 +3,7 @@
 // the vertical bar, and the screen that comes back after it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +95,29 @@ TEST_F(LauncherTmuxTest, TheShellOfTheVerticalBarGetsTheTerminalAndGivesItBack) 
   // The script that started qrx had the Ctrl+C too and says nothing more; the launcher ends as
   // after any quit, removing its machine.
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(runtime_); })) << tmux_.Screen();
+}
+
+// The default configuration lists every type the selector reads titles from; one without a
+// player says so on a clean page that names the file, and the list comes back after a key.
+TEST_F(LauncherTmuxTest, ATypeWithoutAPlayerSaysSoAndComesBack) {
+  std::ofstream(music_ / "yoru.sng", std::ios::binary) << MakeSngFile("Night");
+  Start();
+  const std::string list = "  YORU    .SNG Night";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("Enter");
+  // Drive A: is the host's root, and every folder of the test has an 8.3 name.
+  std::string dosPath = "A:" + (music_ / "YORU.SNG").string();
+  for (auto& c : dosPath) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  ASSERT_TRUE(tmux_.ExpectRows(1, "qrx: playing " + dosPath +
+                                      " with qrx-command\n"
+                                      "qrx: no player for .SNG files is configured; see QRX.CFG\n"
+                                      "Press any key to return to Kotavine."));
+  tmux_.Keys("x");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
 
 }  // namespace

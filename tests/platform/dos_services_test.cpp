@@ -197,6 +197,26 @@ TEST(DosServicesFiles, ReadsWritesAndDeletesUnderDosNames) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
 }
 
+TEST(DosServicesFiles, OurOwnWritesAndDeletesShowAtOnceWithTheNamesOfTheWholeFolder) {
+  TestMachine m;
+  // "SONG.MID" comes first in byte order and keeps the name; "song.mid" gets an alias.
+  m.WriteFile("A/DIR/SONG.MID", "upper");
+  m.WriteFile("A/DIR/song.mid", "lower");
+  auto& dos = m.Dos();
+  const std::string alias = AliasOf("song.mid", {"SONG.MID"});
+  ASSERT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"SONG.MID", alias}));
+
+  ASSERT_EQ(dos.WriteFile("A:\\DIR\\NEW.MID", "new"), 0);
+  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"),
+            (std::vector<std::string>{"NEW.MID", "SONG.MID", alias}));
+  // Without the file that held the name, the other one takes it.
+  ASSERT_EQ(dos.DeleteFile("A:\\DIR\\SONG.MID"), 0);
+  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"NEW.MID", "SONG.MID"}));
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("A:\\DIR\\SONG.MID", bytes), 0);
+  EXPECT_EQ(bytes, "lower");
+}
+
 TEST(DosServicesFiles, MapsHostFailuresToErrorNumbers) {
   TestMachine m;
   m.MakeDir("A/DIR");
@@ -253,30 +273,6 @@ TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   std::string host;
   ASSERT_EQ(dos.HostPath("A:\\MUSIC\\" + folder + "\\NEW.DAT", host), 0);
   EXPECT_EQ(fs::path(host), m.Host("A/MUSIC/Long Folder Name/NEW.DAT"));
-}
-
-TEST(MachineStateFile, SavesAndLoadsEveryField) {
-  TestMachine m;
-  MachineState state;
-  state.drives[0] = DriveMapping{"/", false};
-  state.drives[1] = DriveMapping{"/media/with space", true};
-  state.currentDirs[0] = Sjis("HOME\\ソング");
-  state.defaultDrive = 1;
-  state.ctrlBreak = true;
-  std::string message;
-  ASSERT_TRUE(SaveMachineState(m.Host("config").string(), state, message)) << message;
-  MachineState loaded;
-  ASSERT_TRUE(LoadMachineState(m.Host("config").string(), loaded, message)) << message;
-  EXPECT_EQ(loaded.drives[1]->hostRoot, "/media/with space");
-  EXPECT_TRUE(loaded.drives[1]->removable);
-  EXPECT_FALSE(loaded.drives[2].has_value());
-  EXPECT_EQ(loaded.currentDirs[0], state.currentDirs[0]);
-  EXPECT_EQ(loaded.defaultDrive, 1);
-  EXPECT_TRUE(loaded.ctrlBreak);
-
-  m.WriteFile("config/MACHINE", "something else\n");
-  EXPECT_FALSE(LoadMachineState(m.Host("config").string(), loaded, message));
-  EXPECT_FALSE(message.empty());
 }
 
 }  // namespace

@@ -50,6 +50,74 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"\x80\xa0\xfd",
                   {{1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}}}));
 
+struct TitleCase {
+  const char* what;
+  std::string bytes;
+  TitleEncoding encoding;
+  std::string shown;  // the glyphs' UTF-8, blanks included
+};
+
+class TitleGlyphTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleGlyphTest, ReadsTheTitleAsItsBytesSuggestInExactlyItsCells) {
+  const auto& c = GetParam();
+  EXPECT_EQ(GuessTitleEncoding(c.bytes), c.encoding);
+  std::string shown;
+  int column = 0;
+  for (const auto& glyph : TitleGlyphs(c.bytes)) {
+    EXPECT_EQ(glyph.column, column);
+    column += glyph.cells;
+    shown += glyph.utf8;
+  }
+  EXPECT_EQ(column, static_cast<int>(c.bytes.size())) << "the row would shift";
+  EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TitleGlyphTest,
+    ::testing::Values(
+        TitleCase{"ShiftJisKanaAndKanji", "\x83\x73\x83\x41\x83\x6d\x8b\xc8  ",
+                  TitleEncoding::kShiftJis, "ピアノ曲  "},
+        TitleCase{"ShiftJisKatakanaBeforeLatinLetters", "\xc4\xde\xd7\xba\xde\xdd III",
+                  TitleEncoding::kShiftJis, "ﾄﾞﾗｺﾞﾝ III"},
+        TitleCase{"ShiftJisKatakanaAfterALatinLetter", "A\x83\x65\x83\x58\x83\x67",
+                  TitleEncoding::kShiftJis, "Aテスト"},
+        TitleCase{"Pc98RulePiece", "\x86\xa3 ok", TitleEncoding::kShiftJis, "━━ ok"},
+        TitleCase{"Pc98CodeWithoutAGlyph", "\x85\x40", TitleEncoding::kShiftJis, "〓"},
+        TitleCase{"PlainAscii", "Song 1", TitleEncoding::kShiftJis, "Song 1"},
+        TitleCase{"Utf8Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c",
+                  TitleEncoding::kUtf8, "日本の歌    "},
+        TitleCase{"Utf8LatinAccents", "Caf\xc3\xa9 No.2", TitleEncoding::kUtf8, "Café No.2 "},
+        TitleCase{"Utf8CutInsideACharacterByTheField", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa",
+                  TitleEncoding::kUtf8, "日本    "},
+        TitleCase{"Utf8WideCharacterThatDoesNotFitTheLastCell", "abcdefghi\xe6\x97\xa5",
+                  TitleEncoding::kUtf8, "abcdefghi日 "},
+        TitleCase{"Latin1AccentInsideAWord", "Sp\xe5n 1", TitleEncoding::kWindows1252, "Spån 1"},
+        TitleCase{"Latin1CapitalAccentInsideAWord", "M\xdcNCHEN", TitleEncoding::kWindows1252,
+                  "MÜNCHEN"},
+        TitleCase{"Windows1252Punctuation",
+                  "\x93Rain\x94 \x96 \x80"
+                  "5",
+                  TitleEncoding::kWindows1252, "“Rain” – €5"},
+        TitleCase{"MixedGarbage", "\x80\xff\x81z\x7f", TitleEncoding::kWindows1252,
+                  "€ÿ\xEF\xBF\xBDz\xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.what); });
+
+TEST(TextScreen, TitleCellsAreReadApartFromTheShiftJisAroundThem) {
+  GraphicsMemory graphics;
+  TextScreen screen(graphics);
+  screen.Locate(1, 1);
+  screen.Print("\x83\x5c");  // ソ
+  screen.SetTitleText(true);
+  screen.Print("Sp\xe5n");
+  screen.SetTitleText(false);
+  screen.Print("\x8a\xbf");  // 漢
+  EXPECT_EQ(screen.RowText(1), "ソSpån漢");
+  screen.Locate(1, 3);
+  screen.Print("Span");  // written over without the mark: Shift JIS again
+  EXPECT_FALSE(screen.Cell(1, 3).title);
+}
+
 TEST(TextScreen, PrintLineScrollsOnlyAtTheBottomOfTheRegion) {
   GraphicsMemory graphics;
   TextScreen screen(graphics);

@@ -64,7 +64,7 @@ TEST(TerminalGraphicsTest, SelectorFrameComesOutAsACleanFrame) {
   for (int column : separators) feet.push_back({column, "┴"});
   EXPECT_EQ(GraphicsRow(cells, 24), RowOf(feet, "─"));
 
-  // Graphics colour 4 shows as text colour 4; the separator redrawn at x 283 is green where it
+  // The frame is in graphics colour 4; the separator redrawn at x 283 is in colour 2 where it
   // makes most of the cell.
   EXPECT_EQ(cells[1][5].colour, 4);
   EXPECT_EQ(cells[23][35].colour, 2);
@@ -94,18 +94,53 @@ TEST(TerminalGraphicsTest, ArmsFollowWhereLinesCrossTheCellBorders) {
   EXPECT_EQ(GraphicsRow(cells, 24), RowOf({{0, "│"}}));
 }
 
-TEST(TerminalGraphicsTest, ShowsTheDisplayedPageInTextColours) {
+TEST(TerminalGraphicsTest, ShowsEachPageWithItsGraphicsColours) {
   GraphicsMemory graphics;
-  graphics.DrawLine(0, 40, 639, 40, 12, 0);  // bright red shows as red
+  graphics.DrawLine(0, 40, 639, 40, 12, 0);
   graphics.WritePort(0xA6, 1);
-  graphics.DrawLine(0, 200, 639, 200, 8, 0);  // page 1 only; grey shows as colour 0
+  graphics.DrawLine(0, 200, 639, 200, 8, 0);  // page 1 only
   GraphicsCells page0 = RenderGraphicsCells(graphics, 0);
   GraphicsCells page1 = RenderGraphicsCells(graphics, 1);
-  EXPECT_EQ(page0[2][10].colour, 4);
+  EXPECT_EQ(page0[2][10].colour, 12);
   EXPECT_EQ(page0[12][10].glyph, nullptr);
   ASSERT_NE(page1[12][10].glyph, nullptr);
-  EXPECT_EQ(page1[12][10].colour, 0);
+  EXPECT_EQ(page1[12][10].colour, 8);
   EXPECT_EQ(page1[2][10].glyph, nullptr);
+}
+
+struct PaletteColourCase {
+  const char* what;
+  PaletteLevels levels;  // blue, red, green
+  int ansi;
+  int cube;
+};
+
+// What the palette ports hold decides the terminal colour: with the power-on palette colour 4 is
+// green and colour 2 red, as on the machine, and a changed palette changes what is shown.
+TEST(TerminalGraphicsTest, PaletteLevelsChooseTheTerminalColour) {
+  const PaletteColourCase cases[] = {
+      {"green at full level", {0, 0, 15}, kTermGreen, 16 + 6 * 5},
+      {"red at full level", {0, 15, 0}, kTermRed, 16 + 36 * 5},
+      {"blue at full level", {15, 0, 0}, kTermBlue, 16 + 5},
+      {"black", {0, 0, 0}, kTermBlack, 16},
+      {"white at half level stays white", {7, 7, 7}, kTermWhite, 16 + 36 * 2 + 6 * 2 + 2},
+      {"orange: red with some green", {0, 15, 8}, kTermYellow, 16 + 36 * 5 + 6 * 3},
+      {"dark cyan", {5, 0, 6}, kTermCyan, 16 + 6 * 2 + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TerminalColourOf(c.levels, 8), c.ansi);
+    EXPECT_EQ(TerminalColourOf(c.levels, 256), c.cube);
+  }
+  PalettePorts palette;
+  EXPECT_EQ(TerminalColourOf(palette.Colour(4), 8), kTermGreen);
+  EXPECT_EQ(TerminalColourOf(palette.Colour(2), 8), kTermRed);
+  unsigned long before = palette.generation();
+  palette.WritePort(kPortPaletteSelect, 4);
+  palette.WritePort(kPortPaletteRed, 15);
+  palette.WritePort(kPortPaletteGreen, 0);
+  EXPECT_EQ(TerminalColourOf(palette.Colour(4), 8), kTermRed);
+  EXPECT_GT(palette.generation(), before);
 }
 
 TEST(TerminalComposeTest, TextCoversTheGraphicsAndBlankCellsShowIt) {
@@ -136,6 +171,7 @@ TEST(TerminalComposeTest, TextCoversTheGraphicsAndBlankCellsShowIt) {
   std::vector<ScreenGlyph> hidden = ComposeRow(screen, cells, 2);
   EXPECT_EQ(find(hidden, 0).utf8, "─");  // hidden text shows the line beneath
   EXPECT_EQ(find(hidden, 0).colour, 4);
+  EXPECT_TRUE(find(hidden, 0).graphics);
   EXPECT_EQ(find(hidden, 9).utf8, "─");  // hidden, so no bar either
   EXPECT_EQ(find(hidden, 29).utf8, "Y");
   EXPECT_EQ(find(hidden, 29).colour, 6);

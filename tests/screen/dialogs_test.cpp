@@ -113,7 +113,34 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\x82\xa0"
                                "d"},
                       EditCase{"ab", {kKeyRight, "\x82\xa0", kKeyReturn}, "ab"},
-                      EditCase{"abc", {kKeyLeft, kKeyLeft, "z", kKeyUp, kKeyReturn}, "zbc"}));
+                      EditCase{"abc", {kKeyLeft, kKeyLeft, "z", kKeyUp, kKeyReturn}, "zbc"},
+                      // A double-byte character is one character: the cursor passes over it,
+                      // BS and DEL take both of its cells, and half of it never stays.
+                      EditCase{"ab  ", {"\x82\xa0", "x", kKeyReturn}, "\x82\xa0x "},
+                      EditCase{"\x82\xa0"
+                               "cd",
+                               {kKeyRight, "x", kKeyReturn},
+                               "\x82\xa0"
+                               "xd"},
+                      EditCase{"\x82\xa0"
+                               "cd",
+                               {kKeyRight, kKeyLeft, "x", kKeyReturn},
+                               "x cd"},
+                      EditCase{"\x82\xa0"
+                               "cd",
+                               {kKeyRight, kKeyBs, kKeyReturn},
+                               "cd  "},
+                      EditCase{"\x82\xa0"
+                               "cd",
+                               {kKeyDel, kKeyReturn},
+                               "cd  "},
+                      EditCase{"a\x82\xa0 ", {kKeyRight, kKeyIns, kKeyReturn}, "a \x82\xa0"},
+                      EditCase{"a\x82\xa0"
+                               "d",
+                               {"\x88\x9f", kKeyReturn},
+                               "\x88\x9f"
+                               " d"},
+                      EditCase{"abc", {kKeyRight, "\x88\x9f", "x", kKeyReturn}, "ax "}));
 
 TEST(EditLine, ShowsTheCursorCellInReverseWhite) {
   TestMachine m;
@@ -121,6 +148,20 @@ TEST(EditLine, ShowsTheCursorCellInReverseWhite) {
   EXPECT_EQ(m.Row(1).substr(45), "A:\\");
   EXPECT_EQ(m.screen.Cell(1, 46).colour, 15);
   EXPECT_EQ(m.screen.Cell(1, 47).colour, 7);
+}
+
+TEST(EditLine, ShowsADoubleByteCharacterWholeUnderTheCursor) {
+  TestMachine m;
+  EXPECT_THROW(EditLine(m.State(), 1, 46,
+                        "\x82\xa0"
+                        "c"),
+               ScriptEnded);
+  EXPECT_EQ(m.Row(1).substr(45),
+            "\xe3\x81\x82"
+            "c");  // あc
+  EXPECT_EQ(m.screen.Cell(1, 46).colour, 15);
+  EXPECT_EQ(m.screen.Cell(1, 47).colour, 15);
+  EXPECT_EQ(m.screen.Cell(1, 48).colour, 7);
 }
 
 }  // namespace

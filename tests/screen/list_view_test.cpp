@@ -170,5 +170,23 @@ TEST(BuildView, KeepsTheShownExtensionsInCatalogueOrderAndClearsMarks) {
   EXPECT_EQ(state.markCount, 0);
 }
 
+// The scan lists a file once per table row that names its extension; the view shows exactly
+// those entries, so an extension in both tables gives two adjacent rows, not four.
+TEST(BuildView, ShowsAFileListedByTwoTablesTwice) {
+  TestMachine m;
+  auto& state = m.State();
+  SetExtensions(state, {".MID"}, {".MID"});
+  for (const char* name : {"A       .MID", "A       .MID", "B       .MID", "B       .MID"})
+    state.fileTable[state.fileCount++].name = name;
+  BuildView(state);
+  ASSERT_EQ(state.viewCount, 4);
+  EXPECT_EQ(state.viewTable[1].file.name, "A       .MID");
+  EXPECT_EQ(state.viewTable[2].file.name, "B       .MID");
+
+  state.showFlags[0][0] = kHidden;  // the ExecTable row: the ProgramTable row still lists them
+  BuildView(state);
+  EXPECT_EQ(state.viewCount, 4);
+}
+
 }  // namespace
 }  // namespace kv

@@ -20,6 +20,24 @@ TestMachine::TestMachine() {
   fs::create_directories(root_ / "A");
   fs::create_directories(root_ / "config");
   machine_.drives[0] = DriveMapping{(root_ / "A").string(), false};
+  memory.Attach(&graphics, &ems);
+  ems.AttachMemory(&memory);
+}
+
+void TestMachine::UseExpandedMemory(ExpandedMemory manager) {
+  ems = std::move(manager);
+  memory.Attach(&graphics, &ems);
+  ems.AttachMemory(&memory);
+}
+
+void TestMachine::UseDosMemory(DosMemory dosMemory) {
+  memory = std::move(dosMemory);
+  memory.Attach(&graphics, &ems);
+  ems.AttachMemory(&memory);
+}
+
+Platform TestMachine::FullPlatform() {
+  return Platform{&screen, &keys, &Dos(), &graphics, nullptr, &ems, &memory};
 }
 
 TestMachine::~TestMachine() {
@@ -70,7 +88,7 @@ DosServices& TestMachine::Dos() {
 }
 
 SharedState& TestMachine::State() {
-  if (!state_) state_ = std::make_unique<SharedState>(Platform{&screen, &keys, &Dos(), &graphics});
+  if (!state_) state_ = std::make_unique<SharedState>(FullPlatform());
   return *state_;
 }
 

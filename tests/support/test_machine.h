@@ -9,7 +9,9 @@
 
 #include "frame/shared_state.h"
 #include "launcher/demo_files.h"
+#include "platform/dos_memory.h"
 #include "platform/dos_services.h"
+#include "platform/expanded_memory.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
 #include "platform/text_screen.h"
@@ -42,9 +44,17 @@ class TestMachine {
   // Forgets the platform and state, so that the next use starts a fresh process.
   void Restart();
 
+  // Replace the expanded-memory manager or conventional memory, wired to the rest.
+  void UseExpandedMemory(ExpandedMemory manager);
+  void UseDosMemory(DosMemory dosMemory);
+  // Every device, as qrx-select has them.
+  Platform FullPlatform();
+
   GraphicsMemory graphics;
   TextScreen screen{graphics};
   ScriptedKeys keys;
+  ExpandedMemory ems;
+  DosMemory memory;
 
   // A screen row as UTF-8 text (trailing blanks removed).
   std::string Row(int row) const { return screen.RowText(row); }

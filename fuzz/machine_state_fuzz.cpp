@@ -1,0 +1,34 @@
+// Any bytes as the machine file MACHINE: no crash, no hang; a text that is taken gives a state
+// that is written again as the same text, and reading that gives the same state.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_machine.h"
+#include "platform/machine_state.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  using kv::fuzz::Check;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  kv::MachineState state;
+  std::string message;
+  if (!kv::ParseMachineState(bytes, state, message)) {
+    Check(!message.empty());
+    return 0;
+  }
+  std::string text;
+  Check(kv::MachineStateText(state, text, message));
+  kv::MachineState again;
+  Check(kv::ParseMachineState(text, again, message));
+  Check(again == state);
+  std::string textAgain;
+  Check(kv::MachineStateText(again, textAgain, message));
+  Check(textAgain == text);
+  for (const auto& drive : state.drives) {
+    if (!drive) continue;
+    Check(!drive->hostRoot.empty() && drive->hostRoot[0] == '/');
+    Check(drive->hostRoot.find('\0') == std::string::npos);
+  }
+  return 0;
+}

@@ -1,0 +1,148 @@
+#include "graphics/ems_access.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "frame/error_trap.h"
+#include "platform/dos_errors.h"
+
+namespace kv {
+namespace {
+
+constexpr std::string_view kSignature = "EMMXXXX0";
+constexpr int kSignatureOffset = 10;
+constexpr int kEms40 = 0x40;
+constexpr int kPageParagraphs = 0x400;  // 16 KB
+constexpr uint8_t kNameNotFound = 0xA0;
+
+EmsRegisters Call(SharedState& state, EmsRegisters registers) {
+  state.platform.ems->Int67(registers);
+  return registers;
+}
+
+// A call whose every failure is error 255.
+EmsRegisters Must(SharedState& state, EmsRegisters registers) {
+  registers = Call(state, registers);
+  if (registers.ah() != 0) RaiseError(state, kErrExpandedMemory);
+  return registers;
+}
+
+EmsRegisters Function(uint16_t ax) {
+  EmsRegisters r;
+  r.ax = ax;
+  return r;
+}
+
+// The 8-byte form of a name: the text, then NUL bytes.
+EmsName HandleName(std::string_view name) {
+  EmsName bytes{};
+  for (std::size_t i = 0; i < bytes.size() && i < name.size(); ++i)
+    bytes[i] = static_cast<uint8_t>(name[i]);
+  return bytes;
+}
+
+void PutWord(std::array<uint8_t, 18>& d, int at, unsigned value) {
+  d[at] = static_cast<uint8_t>(value & 0xFF);
+  d[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+int EmsStatus(SharedState& state) {
+  DosMemory* memory = state.platform.memory;
+  if (memory == nullptr || state.platform.ems == nullptr) return kEmsNoManager;
+  uint16_t segment = 0, offset = 0;
+  memory->InterruptVector(0x67, segment, offset);
+  for (std::size_t i = 0; i < kSignature.size(); ++i)
+    if (memory->Read(segment, kSignatureOffset + i) != static_cast<uint8_t>(kSignature[i]))
+      return kEmsNoManager;
+  if (Call(state, Function(0x4000)).ah() != 0) return kEmsFault;
+  int version = Must(state, Function(0x4600)).al();
+  if (version < kEms40) return kEmsVersionBelow;
+  if (version > kEms40) return kEmsVersionAbove;
+  int n = Must(state, Function(0x5801)).cx;
+  std::vector<uint8_t> entries(static_cast<std::size_t>(n) * 4);
+  EmsRegisters array = Function(0x5800);
+  array.esDi = entries.data();
+  array.esDiBytes = entries.size();
+  Must(state, array);
+  std::array<long, 4> frame = {-1, -1, -1, -1};
+  for (int k = 0; k < n; ++k) {
+    unsigned page = entries[4 * k + 2] | (entries[4 * k + 3] << 8);
+    if (page < frame.size()) frame[page] = entries[4 * k] | (entries[4 * k + 1] << 8);
+  }
+  for (int p = 0; p < 3; ++p)
+    if (frame[p] < 0 || frame[p + 1] != frame[p] + kPageParagraphs) return kEmsFrameSplit;
+  return kEmsUsable;
+}
+
+int EmsFreePages(SharedState& state) {
+  return Must(state, Function(0x4200)).bx;
+}
+
+int EmsPageFrame(SharedState& state) {
+  return Must(state, Function(0x4100)).bx;
+}
+
+int EmsAllocNamed(SharedState& state, int pages, std::string_view name) {
+  // A trip that ended before the next start read its records leaves handles of these names;
+  // naming a new one alike would fail at every later start.
+  if (int stale = EmsFindNamed(state, name); stale >= 0) EmsFree(state, stale);
+  if (EmsFreePages(state) < pages) return -1;
+  EmsRegisters allocate = Function(0x4300);
+  allocate.bx = static_cast<uint16_t>(pages);
+  int handle = Must(state, allocate).dx;
+  EmsName bytes = HandleName(name);
+  EmsRegisters naming = Function(0x5301);
+  naming.dx = static_cast<uint16_t>(handle);
+  naming.dsSi = bytes.data();
+  Must(state, naming);
+  return handle;
+}
+
+int EmsFindNamed(SharedState& state, std::string_view name) {
+  EmsName bytes = HandleName(name);
+  EmsRegisters search = Function(0x5401);
+  search.dsSi = bytes.data();
+  search = Call(state, search);
+  if (search.ah() == kNameNotFound) return -1;
+  if (search.ah() != 0) RaiseError(state, kErrExpandedMemory);
+  return search.dx;
+}
+
+void EmsMap(SharedState& state, int handle, int firstPhysical, int firstLogical, int count) {
+  for (int k = 0; k < count; ++k) {
+    EmsRegisters map = Function(static_cast<uint16_t>(0x4400 | ((firstPhysical + k) & 0xFF)));
+    map.bx = static_cast<uint16_t>(firstLogical + k);
+    map.dx = static_cast<uint16_t>(handle);
+    Must(state, map);
+  }
+}
+
+void EmsFree(SharedState& state, int handle) {
+  EmsRegisters release = Function(0x4500);
+  release.dx = static_cast<uint16_t>(handle);
+  Must(state, release);
+}
+
+void EmsMove(SharedState& state, long length, int sourceHandle, int sourceOffset,
+             int sourceSegmentOrPage, int destinationHandle, int destinationOffset,
+             int destinationSegmentOrPage) {
+  std::array<uint8_t, 18> d{};
+  PutWord(d, 0, static_cast<unsigned>(length & 0xFFFF));
+  PutWord(d, 2, static_cast<unsigned>((length >> 16) & 0xFFFF));
+  d[4] = sourceHandle != kConventional ? 1 : 0;
+  PutWord(d, 5, static_cast<unsigned>(sourceHandle));
+  PutWord(d, 7, static_cast<unsigned>(sourceOffset));
+  PutWord(d, 9, static_cast<unsigned>(sourceSegmentOrPage));
+  d[11] = destinationHandle != kConventional ? 1 : 0;
+  PutWord(d, 12, static_cast<unsigned>(destinationHandle));
+  PutWord(d, 14, static_cast<unsigned>(destinationOffset));
+  PutWord(d, 16, static_cast<unsigned>(destinationSegmentOrPage));
+  EmsRegisters move = Function(0x5700);
+  move.dsSi = d.data();
+  Must(state, move);
+}
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+// The drive table of the emulated machine, each drive's current directory, the default drive and
+// the Ctrl+C record of the last play: the file MACHINE of the machine directory, which every
+// program of ours reads and updates.
+//
+// The file is text, one record a line; every field that holds a host path or a directory is
+// written with the bytes that could end or split it (control bytes, blanks, "%", DEL) as "%XX",
+// so that any path comes back byte for byte. A path with a NUL byte cannot name a host file and
+// is refused.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr int kDriveLetters = 26;
+inline constexpr std::string_view kMachineFile = "MACHINE";
+
+struct DriveMapping {
+  std::string hostRoot;  // absolute host folder
+  bool removable = false;
+  bool operator==(const DriveMapping&) const = default;
+};
+
+struct MachineState {
+  std::array<std::optional<DriveMapping>, kDriveLetters> drives;
+  // Directory below the root of each drive, components separated by backslashes, no leading or
+  // trailing backslash (MUSIC\RCP), empty for the root.
+  std::array<std::string, kDriveLetters> currentDirs;
+  int defaultDrive = 0;    // 0 = A
+  bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
+  bool operator==(const MachineState&) const = default;
+};
+
+// The text of the file, and back; false with a message for a state that cannot be written (a
+// NUL byte, a drive folder that is not absolute) or a text that is not one we wrote.
+bool MachineStateText(const MachineState& state, std::string& text, std::string& message);
+bool ParseMachineState(std::string_view text, MachineState& state, std::string& message);
+
+// Reads and writes the file in a machine directory; false with a message on failure. Writing
+// replaces the file atomically.
+bool LoadMachineState(const std::string& machineDir, MachineState& state, std::string& message);
+bool SaveMachineState(const std::string& machineDir, const MachineState& state,
+                      std::string& message);
+
+}  // namespace kv

@@ -1,0 +1,185 @@
+// Copy, move and delete for real: qrx in a private tmux server, the keys a user types, the files
+// on disk and the list the selector shows afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "launcher/demo_files.h"
+#include "tests/support/tmux_session.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TmuxSession;
+
+constexpr const char* kFailed = "ファイル操作に失敗しました。";
+
+// Drive A: is the folder a (the list starts in A:\MUSIC\), drive B: the folder b.
+class FileOperationTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
+    qrx_ = fs::path(KV_BUILD_DIR) / "qrx";
+    ASSERT_TRUE(fs::exists(qrx_));
+    root_ = tmux_.dir();
+    Write(root_ / "config/QRX.CFG",
+          "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=1\r\n*EXEC_END\r\n"
+          "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
+    Write(music() / "other.mid", MakeMidiFile("Other"));
+    Write(music() / "solo.rcp", MakeRcpFile("Solo"));
+    Write(music() / "solo.lyr", "solo words");
+    Write(music() / "song.mid", MakeMidiFile("Song"));
+    Write(music() / "song.lyr", "song words");
+    fs::create_directories(root_ / "b/dest");
+    fs::create_directories(root_ / "run");
+  }
+  void TearDown() override {
+    if (!unmount_.empty()) std::system(("umount -l " + TmuxSession::Quoted(unmount_)).c_str());
+  }
+
+  static void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  fs::path music() const { return root_ / "a/music"; }
+  std::vector<std::string> Sources() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(music()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // qrx on the list of A:\MUSIC\, after the shell lines of prefix.
+  void Start(const std::string& prefix = "") {
+    ASSERT_TRUE(tmux_.StartShell(100, 30));
+    auto q = [](const fs::path& p) { return TmuxSession::Quoted(p.string()); };
+    tmux_.Type(prefix + "cd " + q(music()) + " && XDG_RUNTIME_DIR=" + q(root_ / "run") + " " +
+               q(qrx_) + " --config " + q(root_ / "config") + " --drive A=" + q(root_ / "a") +
+               " --drive B=" + q(root_ / "b") + " " + q(music()) + "; echo status=$?");
+    ASSERT_TRUE(tmux_.WaitForText("SONG    .MID Song")) << tmux_.Screen();
+  }
+  void Quit() {
+    tmux_.Keys("Escape");
+    ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+    tmux_.Keys("y");
+    ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+  }
+  // The drive chooser for the command key, left with ESC for the typed destination.
+  void TypeDestination(const std::string& command, const std::string& destination) {
+    tmux_.Keys(command);
+    ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+    tmux_.Keys("Escape");
+    ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
+      return !rows.empty() && rows[0].size() > 44 && rows[0].substr(44, 1) == "?";
+    })) << tmux_.Screen();
+    tmux_.Keys("-l " + TmuxSession::Quoted(destination));
+    tmux_.Keys("Enter");
+  }
+
+  // The cursor song SONG.MID (third row) moved to a destination where its copy fails.
+  void MoveFailsAndKeepsEverySource(const std::string& destination,
+                                    const std::string& prefix = "") {
+    const std::vector<std::string> before = Sources();
+    Start(prefix);
+    tmux_.Keys("Down Down");
+    TypeDestination("m", destination);
+    ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+    tmux_.Keys("y");
+    ASSERT_TRUE(tmux_.WaitForText(kFailed)) << tmux_.Screen();
+    EXPECT_EQ(Sources(), before);
+    tmux_.Keys("Space");
+    ASSERT_TRUE(tmux_.WaitForText("A:\\MUSIC\\")) << tmux_.Screen();
+    EXPECT_TRUE(TmuxSession::Contains(tmux_.Rows(), "SONG    .MID Song")) << tmux_.Screen();
+    Quit();
+    EXPECT_EQ(Sources(), before);
+  }
+
+  TmuxSession tmux_;
+  fs::path qrx_, root_;
+  std::string unmount_;
+};
+
+TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
+  Start();
+  // Copy SONG.MID into B:\DEST through the drive chooser and the browser.
+  tmux_.Keys("Down Down c");
+  ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<Execute>")) << tmux_.Screen();
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.WaitForText("<UpperDir>")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(root_ / "b/dest/SONG.LYR"); }))
+      << tmux_.Screen();
+  ASSERT_TRUE(tmux_.WaitForText("A:\\MUSIC\\")) << tmux_.Screen();
+  EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "solo.lyr", "solo.rcp", "song.lyr",
+                                                 "song.mid"}));
+  EXPECT_EQ(MakeMidiFile("Song"), [&] {
+    std::ifstream in(root_ / "b/dest/SONG.MID", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+
+  // Move SOLO.RCP: the browser opens where the last destination on B: was.
+  tmux_.Keys("Up m");
+  ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.WaitForText("B:\\DEST\\")) << tmux_.Screen();
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
+    return !TmuxSession::Contains(rows, "SOLO") && TmuxSession::Contains(rows, "A:\\MUSIC\\");
+  })) << tmux_.Screen();
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.RCP"));
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.LYR"));
+  EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "song.lyr", "song.mid"}));
+
+  // Delete OTHER.MID, on the first row of the list scanned again.
+  tmux_.Keys("d");
+  ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
+    return !TmuxSession::Contains(rows, "OTHER") && TmuxSession::Contains(rows, "   1FILES");
+  })) << tmux_.Screen();
+  EXPECT_EQ(Sources(), (std::vector<std::string>{"song.lyr", "song.mid"}));
+  Quit();
+}
+
+TEST_F(FileOperationTmuxTest, AMoveOntoTheSourceUnderAnotherNameKeepsEverySource) {
+  // B:\LINK is A:\MUSIC: the texts differ, the host files are the same.
+  fs::create_directory_symlink(music(), root_ / "b/link");
+  MoveFailsAndKeepsEverySource("B:\\LINK");
+}
+
+TEST_F(FileOperationTmuxTest, AMoveToAFullDiskKeepsEverySource) {
+  // A companion larger than any file may grow: its copy fails as on a full disk.
+  Write(music() / "song.lyr", std::string(256 * 1024, 'w'));
+  MoveFailsAndKeepsEverySource("B:\\DEST", "trap '' XFSZ; ulimit -f 64; ");
+  EXPECT_TRUE(fs::is_empty(root_ / "b/dest"));  // no copy, torn or whole, and no temporary file
+}
+
+TEST_F(FileOperationTmuxTest, AMoveToAReadOnlyFolderKeepsEverySource) {
+  const fs::path folder = root_ / "b/ro";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::ofstream(folder / "probe")) {
+    // This user writes anywhere: a read-only file system instead, where one can be mounted.
+    fs::remove(folder / "probe");
+    std::string command = "mount -t tmpfs -o ro,size=64k tmpfs " +
+                          TmuxSession::Quoted(folder.string()) + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no read-only folder can be made";
+    unmount_ = folder.string();
+  }
+  MoveFailsAndKeepsEverySource("B:\\RO");
+}
+
+}  // namespace
+}  // namespace kv
