@@ -12,6 +12,7 @@
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/dos_names.h"
+#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 
@@ -48,10 +49,10 @@ std::vector<int> SelectedEntries(const SharedState& state) {
 
 // Left edges of the Direct box and of the browser pane, which the paths below leave behind.
 void EraseDirectEdge(SharedState& state) {
-  FrameLine(state, 451, 25, 451, 359, 0, 0);
+  ListAreaLine(state, kDirectPaneX, kLineErased);
 }
 void EraseBrowserEdge(SharedState& state) {
-  FrameLine(state, 531, 25, 531, 359, 0, 0);
+  ListAreaLine(state, kBrowserPaneX, kLineErased);
 }
 
 struct Destination {
@@ -80,7 +81,7 @@ std::string_view TypedPathFault(std::string_view path) {
 }
 
 Destination TypedDestination(SharedState& state, const std::string& driveRoot) {
-  ShowStatus(state, "?", 7);
+  ShowStatus(state, "?", kColourNormal);
   const std::string field = driveRoot + Blanks(kTypedPadding);
   std::string typed = EditLine(state, 1, kTypedColumn, field);
   if (typed == field) return {{}, {}, true};
@@ -118,9 +119,9 @@ std::string_view DestinationFault(SharedState& state, const std::string& source,
 }
 
 void RefuseDestination(SharedState& state, std::string_view message) {
-  ShowStatus(state, message, 6);
+  ShowStatus(state, message, kColourStatus);
   WaitKey(state);
-  ShowStatus(state, "", 7);
+  ShowStatus(state, "", kColourNormal);
   state.markMode = 0;
   EraseBrowserEdge(state);
   DrawPage(state, state.topIndex);
@@ -149,7 +150,7 @@ std::string DeleteLine(SharedState& state, const ViewEntry& entry) {
 
 // Yes only for Y or y; a source drive that goes not ready meanwhile answers no.
 bool ConfirmDelete(SharedState& state) {
-  ShowStatus(state, kTextDeleteQuestion, 6);
+  ShowStatus(state, kTextDeleteQuestion, kColourStatus);
   for (;;) {
     std::string key = state.keys.ReadKey(kKeyPollMs);
     if (!DriveReady(state, state.currentDrive[0])) return false;
@@ -244,7 +245,7 @@ void FileOperation(SharedState& state, FileOpMode mode) {
 
   ClearMarks(state);
   if (!RunBatch(state, lines)) {
-    ShowStatus(state, kTextOperationFailed, 6);
+    ShowStatus(state, kTextOperationFailed, kColourStatus);
     // Keys typed while the batch ran must not answer a message that was not there yet.
     state.keys.ResetKeyboard();
     WaitKey(state);
