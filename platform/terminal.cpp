@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
 
@@ -27,10 +28,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEscapeDelayMs = 25;
-// How long ShiftHeld listens for more shifted arrows; it also paces the continuous movement.
+// How long ShiftHeld listens for a repeat of the shifted arrow; it also paces the continuous
+// movement that the kitty protocol's press and release events allow.
 constexpr int kShiftPollMs = 15;
-// Terminals repeat a held key every 30..50 ms; a gap this long means the key was let go.
-constexpr auto kShiftWindow = std::chrono::milliseconds(100);
+// With press and release events, a Shift+arrow held this long runs on until it is let go, as a
+// keyboard's own repeat begins; a tap, let go sooner, moves one row.
+constexpr auto kHoldDelay = std::chrono::milliseconds(300);
 // The longest wait for the terminal to answer the keyboard protocol query.
 constexpr int kProbeMs = 300;
 // While the terminal is too small, how often the request is checked against its size.
@@ -151,8 +154,10 @@ struct Terminal::Impl {
   std::deque<QueuedKey> queue;
   ShiftedArrow shiftKind = ShiftedArrow::kNone;  // the shifted arrow last read, while it repeats
   ShiftedArrow absorbing = ShiftedArrow::kNone;  // ShiftHeld is swallowing repeats of this one
-  Clock::time_point lastShift{};
-  bool lastKeyShifted = false;  // the key last read came with SHIFT
+  int repeats = 0;                   // repeats of shiftKind swallowed, each one step more
+  bool arrowDown = false;            // kitty: shiftKind's arrow is still held
+  bool shiftLetGo = false;           // kitty: a SHIFT key went up since that arrow's press
+  Clock::time_point arrowPressed{};  // kitty: when it went down
 
   // Display.
   bool redrawAll = true;
@@ -407,10 +412,15 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
     case KeyEvent::Kind::kKey:
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
-        lastShift = Clock::now();
+        ++repeats;
         return;
       }
       queue.push_back(QueuedKey{event.key, event.shifted, event.shift});
+      return;
+    case KeyEvent::Kind::kKeyReleased:
+      if ((shiftKind == ShiftedArrow::kUp && event.key == kKeyUp) ||
+          (shiftKind == ShiftedArrow::kDown && event.key == kKeyDown))
+        arrowDown = false;
       return;
     case KeyEvent::Kind::kResize:
       redrawAll = true;
@@ -420,10 +430,12 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
         modifiersDown |= event.modifierBit;
       } else {
         modifiersDown &= ~event.modifierBit;
+        if ((event.modifierBit & kShiftBits) != 0) shiftLetGo = true;
       }
       return;
     case KeyEvent::Kind::kFocusOut:
       modifiersDown = 0;  // the releases go to another window
+      arrowDown = false;
       return;
     case KeyEvent::Kind::kKeyboardFlags:
       kittyModifierEvents = kitty && (event.value & kKittyModifierFlags) == kKittyModifierFlags;
@@ -671,35 +683,46 @@ std::string Terminal::ReadKey(int waitMs) {
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
   t.shiftKind = next.shifted;
-  if (next.shifted != ShiftedArrow::kNone) t.lastShift = Clock::now();
-  t.lastKeyShifted = next.shift;
+  t.repeats = 0;
+  t.arrowDown = next.shifted != ShiftedArrow::kNone;
+  t.arrowPressed = Clock::now();
+  t.shiftLetGo = false;
   return next.key;
 }
 
+// A tap of Shift+arrow moves one row. The run goes on while the arrow keeps arriving (the
+// terminal's repeat of a held key, one row for each), or, where the terminal reports presses
+// and releases, from a moment after the press until the arrow or SHIFT is let go.
 bool Terminal::ShiftHeld() {
   Impl& t = *impl_;
   if (!t.Start()) return false;
   t.Flush();
-  bool keyShifted = t.lastKeyShifted;
-  t.lastKeyShifted = false;
-  bool fromEvents = t.kitty && t.kittyModifierEvents;
-  if (!fromEvents && t.shiftKind == ShiftedArrow::kNone) return false;
+  if (t.shiftKind == ShiftedArrow::kNone) return false;
+  const bool fromEvents = t.kitty && t.kittyModifierEvents;
   // Repeats that came in before this question count as arrivals, not as keys of their own.
-  while (t.shiftKind != ShiftedArrow::kNone && !t.queue.empty() &&
-         t.queue.front().shifted == t.shiftKind) {
+  while (!t.queue.empty() && t.queue.front().shifted == t.shiftKind) {
     t.queue.pop_front();
-    t.lastShift = Clock::now();
+    ++t.repeats;
   }
   t.absorbing = t.shiftKind;
-  t.PumpFor(kShiftPollMs);
+  if (fromEvents) {
+    auto until = std::max(Clock::now() + std::chrono::milliseconds(kShiftPollMs),
+                          t.arrowPressed + kHoldDelay);
+    while (t.arrowDown && t.queue.empty() && Clock::now() < until) t.PumpFor(kShiftPollMs);
+  } else if (t.repeats == 0 && t.queue.empty()) {
+    t.PumpFor(kShiftPollMs);
+  }
   t.absorbing = ShiftedArrow::kNone;
   bool held;
-  if (!t.queue.empty()) {
+  if (!fromEvents) {
+    // Every repeat is a step, also when another key was typed after it.
+    held = t.repeats > 0;
+    if (held) --t.repeats;
+  } else if (!t.queue.empty()) {
     held = false;  // another key waits: stop, so that it is handled at once
-  } else if (fromEvents) {
-    held = (t.modifiersDown & kShiftBits) != 0 || keyShifted;
   } else {
-    held = Clock::now() - t.lastShift <= kShiftWindow;
+    // The arrow came with SHIFT, so SHIFT was down then, even if its press came before us.
+    held = t.arrowDown && (!t.shiftLetGo || (t.modifiersDown & kShiftBits) != 0);
   }
   if (!held) t.shiftKind = ShiftedArrow::kNone;
   return held;
@@ -723,7 +746,8 @@ void Terminal::ResetKeyboard() {
     t.queue.clear();
     t.unread.clear();
     t.shiftKind = ShiftedArrow::kNone;
-    t.lastKeyShifted = false;
+    t.repeats = 0;
+    t.arrowDown = false;
   }
   if (t.dos != nullptr) t.dos->ClearCtrlBreak();
 }

@@ -328,9 +328,14 @@ KeyEvent CsiKey(std::string_view params, char final) {
     if (release) return Nothing();
     return UnicodeKey(code, p.Get(0, 1, 0), shift, ctrl, p.Field(2));
   }
-  if (release) return Nothing();
   // rxvt's lower-case arrows are shifted ones.
-  if (auto event = CursorOrFunctionKey(final, shift, true)) return *event;
+  if (auto event = CursorOrFunctionKey(final, shift, true)) {
+    // Only the kitty protocol reports releases, and only those of the arrows matter: they end
+    // the run of a held Shift+arrow.
+    if (release) event->kind = KeyEvent::Kind::kKeyReleased;
+    return *event;
+  }
+  if (release) return Nothing();
   switch (final) {
     case 'Z':
       return Key(kKeyTab, true);

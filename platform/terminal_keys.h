@@ -25,6 +25,7 @@ struct KeyEvent {
   enum class Kind {
     kNone,              // nothing the program sees (a release, an unknown sequence)
     kKey,               // `key` is a key code string
+    kKeyReleased,       // the key `key` was let go (the kitty protocol reports it)
     kResize,            // the terminal changed its size
     kModifier,          // a modifier key went down or up
     kFocusOut,          // the terminal lost the focus: no key is held any more

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "launcher/demo_files.h"
 #include "tests/support/tmux_session.h"
@@ -95,6 +97,35 @@ TEST_F(LauncherTmuxTest, TheShellOfTheVerticalBarGetsTheTerminalAndGivesItBack) 
   // The script that started qrx had the Ctrl+C too and says nothing more; the launcher ends as
   // after any quit, removing its machine.
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(runtime_); })) << tmux_.Screen();
+}
+
+// A tap of Shift+Down moves one row, as a plain Down does; shifted keys that keep coming (a
+// held key's repeat) move one row each.
+TEST_F(LauncherTmuxTest, ATapOfShiftDownMovesOneRow) {
+  std::string list, marked;
+  for (int i = 0; i < 30; ++i) {
+    std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+    Song("s" + n + ".mid", "Song " + n);
+    if (i >= 20) continue;
+    std::string row = "S" + n + "     .MID Song " + n;
+    list += (i ? "\n  " : "  ") + row;
+    marked += std::string(i ? "\n " : " ") + (i == 1 || i == 5 ? "*" : " ") + row;
+  }
+  Start();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 30)));
+  // Each Space comes after a pause, so that a run that went on by itself would show.
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+  tmux_.Keys("S-Down");
+  pause();
+  tmux_.Keys("Space");  // marks the entry under the cursor and steps on
+  tmux_.Keys("S-Down S-Down S-Down");
+  pause();
+  tmux_.Keys("Space");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("ファイルの指定", marked, 30)));
+  tmux_.Keys("Escape Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 30)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
 
 // The default configuration lists every type the selector reads titles from; one without a

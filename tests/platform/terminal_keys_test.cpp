@@ -189,6 +189,12 @@ TEST(TerminalDecode, ReportsModifierKeysAndAnswers) {
   EXPECT_EQ(release.modifierBit, kRightShiftBit);
   EXPECT_FALSE(release.pressed);
   EXPECT_EQ(decode("\x1b[57442;5:2u").modifierBit, kLeftCtrlBit);
+  // The release of an arrow ends the run of a held Shift+arrow, with SHIFT let go first or not.
+  for (const char* bytes : {"\x1b[1;2:3B", "\x1b[1;1:3B"}) {
+    KeyEvent arrow = decode(bytes);
+    EXPECT_EQ(arrow.kind, KeyEvent::Kind::kKeyReleased);
+    EXPECT_EQ(arrow.key, kKeyDown);
+  }
   EXPECT_EQ(decode("\x1b[O").kind, KeyEvent::Kind::kFocusOut);
   KeyEvent flags = decode("\x1b[?31u");
   EXPECT_EQ(flags.kind, KeyEvent::Kind::kKeyboardFlags);
