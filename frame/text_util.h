@@ -1,5 +1,6 @@
-// Byte-string helpers shared by every subsystem. Texts are Shift JIS bytes; nothing here decodes
-// them, but the few operations that must not split a double-byte character know its lead bytes.
+// Byte-string helpers shared by every subsystem (with those of platform/sjis_bytes.h). Texts are
+// Shift JIS bytes; nothing here decodes them, but the few operations that must not split a
+// double-byte character know its lead bytes.
 #pragma once
 
 #include <cstddef>
@@ -7,21 +8,15 @@
 #include <string>
 #include <string_view>
 
-namespace kv {
+#include "platform/sjis_bytes.h"
 
-inline bool IsSjisLead(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-inline bool IsSjisTrail(unsigned char b) {
-  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
+namespace kv {
 
 // The text cut or blank-padded on the right to exactly width bytes.
 std::string Fixed(std::string_view text, std::size_t width);
 std::string Blanks(std::size_t count);
 
-// Trailing (or leading and trailing) blanks removed; other white space stays.
-std::string TrimRight(std::string_view text);
+// Leading and trailing blanks removed; other white space stays.
 std::string TrimBlanks(std::string_view text);
 
 // At most maxBytes bytes of the text, one fewer when the cut would split a double-byte character.
@@ -34,12 +29,6 @@ std::string Mid(std::string_view text, std::size_t column,
                 std::size_t count = std::string_view::npos);
 std::string Right(std::string_view text, std::size_t count);
 
-// ASCII letters made upper case; the second byte of a double-byte character is never touched.
-std::string UpperSjis(std::string_view text);
-
-// Position of the first byte `c` that stands as a character of its own (not as the second byte
-// of a double-byte character), or npos.
-std::size_t FindSjis(std::string_view text, char c, std::size_t from = 0);
 // True when the last character of the text is the single byte `c`.
 bool EndsWithSjis(std::string_view text, char c);
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "frame/text_util.h"
+#include "platform/sjis_bytes.h"
 #include "platform/sjis_display.h"
 
 namespace kv {

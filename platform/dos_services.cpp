@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "frame/text_util.h"
+#include "platform/sjis_bytes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 

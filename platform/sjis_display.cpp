@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "frame/text_util.h"
+#include "platform/sjis_bytes.h"
 
 namespace kv {
 namespace {

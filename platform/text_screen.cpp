@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/text_util.h"
+#include "platform/sjis_bytes.h"
 #include "platform/sjis_display.h"
 
 namespace kv {
