@@ -47,8 +47,15 @@ std::string BlankSlot() {
   return Blanks(kJukeboxShownWidth);
 }
 
-bool IsYes(const std::string& key) {
+// A question of the screen in the StatusArea: yes for "Y", "y" and RETURN.
+bool Confirmed(SharedState& state, std::string_view question) {
+  ShowStatus(state, question, kColourNormal);
+  std::string key = WaitKey(state);
   return key == "Y" || key == "y" || key == kKeyReturn;
+}
+
+std::span<const std::string> QueuedEntries(const SharedState& state) {
+  return std::span<const std::string>(state.jukebox).first(state.jukeboxCount);
 }
 
 std::string_view NameFieldOf(std::string_view entry) {
@@ -217,8 +224,7 @@ After PopKey(SlotScreen& s) {
 After ClearKey(SlotScreen& s) {
   SharedState& state = s.state;
   if (state.jukeboxCount == 0) return After::kStay;
-  ShowStatus(state, kTextJukeClearQuestion, kColourNormal);
-  if (IsYes(WaitKey(state))) {
+  if (Confirmed(state, kTextJukeClearQuestion)) {
     ClearJukebox(state);
     ShowSlots(s);
   }
@@ -230,13 +236,9 @@ After SaveKey(SlotScreen& s) {
   SharedState& state = s.state;
   if (state.jukeboxCount == 0) return After::kStay;
   int digit = AskSlotDigit(state, kTextJukeSaveNumber);
-  if (digit >= 0) {
-    ShowStatus(state, kTextJukeWriteQuestion, kColourNormal);
-    if (IsYes(WaitKey(state))) {
-      auto entries = std::span<const std::string>(state.jukebox).first(state.jukeboxCount);
-      WriteWholeFile(state, JukeboxSlotFile(digit), JukeboxFileText(entries, kNoPosition));
-    }
-  }
+  if (digit >= 0 && Confirmed(state, kTextJukeWriteQuestion))
+    WriteWholeFile(state, JukeboxSlotFile(digit),
+                   JukeboxFileText(QueuedEntries(state), kNoPosition));
   ShowPath(state);
   return After::kStay;
 }
@@ -267,8 +269,7 @@ After LoadKey(SlotScreen& s) {
 After PlayKey(SlotScreen& s) {
   SharedState& state = s.state;
   if (state.jukeboxCount == 0) return After::kStay;
-  auto entries = std::span<const std::string>(state.jukebox).first(state.jukeboxCount);
-  if (!WriteWholeFile(state, RunningJukeboxPath(state), JukeboxFileText(entries, 0)))
+  if (!WriteWholeFile(state, RunningJukeboxPath(state), JukeboxFileText(QueuedEntries(state), 0)))
     return After::kStay;
   if (!WriteWholeFile(state, state.homeDir + std::string(kResumeFile),
                       ResumeFileText(state, state.topIndex, state.cursorRow))) {
