@@ -1,7 +1,6 @@
 #include "handoff/jukebox.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
