@@ -18,6 +18,7 @@
 #include "graphics/palette.h"
 #include "handoff/file_operation.h"
 #include "handoff/hand_off.h"
+#include "handoff/jukebox.h"
 #include "platform/key_codes.h"
 #include "screen/colours.h"
 #include "screen/dialogs.h"
@@ -109,7 +110,7 @@ void RunInterpreter(SharedState& state) {
   DrawPage(state, state.topIndex);
 }
 
-// Commands whose screens are not part of the selector yet.
+// What a label that no key runs does.
 void Unavailable(SharedState&) {}
 
 struct KeyRow {
@@ -134,7 +135,7 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{kF4, {}}, 3, ChooseExtensionPlayers},
     {{kF5, {}}, 4, PlayWithChosenPlayer},
     {{kF6, {}}, 5, EditMaskCommand},
-    {{kF7, {}}, 6, Unavailable},
+    {{kF7, {}}, 6, JukeboxScreen},
     {{kF8, {}}, 7, EditAllOptions},
     {{kF9, {}}, 8, ReloadListing},
     {{kF10, {}}, 9, SaveCommand},

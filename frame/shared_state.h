@@ -113,6 +113,13 @@ struct OptionMenus {
   std::array<int, kPlayerSlots> optionCount{};
 };
 
+// Jukebox entries taken off the queue with DEL, the last one taken on top; INS puts it back. It
+// lives for one run of the selector and is not saved.
+struct JukeboxStack {
+  std::array<std::string, kMaxJukebox> entries;
+  int count = 0;
+};
+
 struct Platform {
   TextScreen* screen = nullptr;
   KeyInput* keys = nullptr;
@@ -157,6 +164,7 @@ struct SharedState {
 
   std::array<std::string, kJukeboxSlots> jukebox;
   int jukeboxCount = 0;
+  JukeboxStack jukeboxStack;
 
   // Configuration.
   std::array<Player, kPlayerSlots> players;

@@ -30,6 +30,21 @@ int MapRecord(SharedState& state, int handle) {
   return EmsPageFrame(state);
 }
 
+// The record of handle h into ShowFlags and the players of the ExecTable.
+void ReadRecord(SharedState& state, int h) {
+  int frame = MapRecord(state, h);
+  DosMemory& memory = *state.platform.memory;
+  for (int column = 0; column < kSettingsColumns; ++column)
+    for (int row = 0; row < kShowFlagRows; ++row)
+      state.showFlags[row][column] =
+          memory.Read(frame, column * kShowFlagRows + row) == 1 ? kShown : kHidden;
+  for (int row = 0; row < kExecRows; ++row) {
+    int player = memory.Read(frame, kPlayerBytesOffset + row);
+    // A number no player table can hold would index beyond it; the configured one stays.
+    if (player <= kMaxPlayers) state.execTable[row].player = player;
+  }
+}
+
 }  // namespace
 
 void SaveGraphics(SharedState& state, std::string_view name1, std::string_view name2) {
@@ -74,18 +89,13 @@ void RestoreSettings(SharedState& state) {
   if (!SettingsRecordPossible(state)) return;
   int h = EmsFindNamed(state, kSettingsHandle);
   if (h < 0) return;
-  int frame = MapRecord(state, h);
-  DosMemory& memory = *state.platform.memory;
-  for (int column = 0; column < kSettingsColumns; ++column)
-    for (int row = 0; row < kShowFlagRows; ++row)
-      state.showFlags[row][column] =
-          memory.Read(frame, column * kShowFlagRows + row) == 1 ? kShown : kHidden;
-  for (int row = 0; row < kExecRows; ++row) {
-    int player = memory.Read(frame, kPlayerBytesOffset + row);
-    // A number no player table can hold would index beyond it; the configured one stays.
-    if (player <= kMaxPlayers) state.execTable[row].player = player;
-  }
+  ReadRecord(state, h);
   EmsFree(state, h);
+}
+
+void PeekSettings(SharedState& state) {
+  if (!SettingsRecordPossible(state)) return;
+  if (int h = EmsFindNamed(state, kSettingsHandle); h >= 0) ReadRecord(state, h);
 }
 
 void RestoreGraphicsAfterPlay(SharedState& state) {

@@ -24,6 +24,9 @@ void RestoreGraphics(SharedState& state, std::string_view name1, std::string_vie
 void SaveSettings(SharedState& state);
 // The settings record back from "QRX", which is released, under the same conditions.
 void RestoreSettings(SharedState& state);
+// The settings record read as RestoreSettings reads it, the handle kept: the plays of a running
+// jukebox use the players chosen before it started, and its last start still finds the record.
+void PeekSettings(SharedState& state);
 
 // A start with QRX=2: the graphics copy back, when option E is on and there is one.
 void RestoreGraphicsAfterPlay(SharedState& state);

@@ -9,6 +9,7 @@
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
+#include "handoff/jukebox.h"
 #include "screen/status_area.h"
 
 namespace kv {
@@ -40,6 +41,7 @@ void ScanEnvironment(SharedState& state) {
     } else if (name == "QRX") {
       state.returnedFromHandOff = true;
       if (value == "2") RestoreGraphicsAfterPlay(state);
+      if (value == "3") JukeboxStep(state, JukeboxCaller::kStartUp);
     }
   }
 }

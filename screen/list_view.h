@@ -40,6 +40,8 @@ inline constexpr int kOptionCodeX = 59;    // right of the option codes
 inline constexpr int kMaskColumnX = 227;   // right of the mask's extensions
 inline constexpr int kDirectPaneX = 451;   // left edge of the Direct chooser
 inline constexpr int kBrowserPaneX = 531;  // left edge of the directory browser
+// Between the jukebox's slots and its key help.
+inline constexpr int kJukeboxDividerX = 395;
 
 // Shapes of FrameLine.
 inline constexpr int kShapeLine = 0;

@@ -1,10 +1,12 @@
 // Playing files for real: qrx in a private tmux server runs the player that QRX.CFG names, in the
-// file's directory, and the selector comes back on the same row.
+// file's directory, and the selector comes back on the same row; the jukebox plays its queue one
+// file after another and stops at a Ctrl+C.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,12 +46,13 @@ class PlayTmuxTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
 
-  // QRX.CFG with player 1 for the MIDI types.
-  void Configure(const std::string& playerCommand) {
+  // QRX.CFG with player 1 for the MIDI types, or for the extensions given.
+  void Configure(const std::string& playerCommand,
+                 const std::vector<std::string>& exec = {".MID=1"}) {
     SampleConfiguration configuration;
     configuration.comment.clear();
     configuration.players = {"1:PLAY =" + playerCommand + "\t-"};
-    configuration.exec = {".MID=1"};
+    configuration.exec = exec;
     configuration.qrxOpt = {"S1", "G-"};
     Write(config_ / "QRX.CFG", configuration.Text());
   }
@@ -59,11 +62,12 @@ class PlayTmuxTest : public ::testing::Test {
     return TmuxSession::SelectorScreen(TmuxSession::ShownPath(music_), list, count);
   }
 
-  void Start() {
+  // qrx started in a folder (the music folder unless given), with more options.
+  void Start(const fs::path& where = {}, const std::string& options = "") {
     ASSERT_TRUE(tmux_.StartShell(100, 30));
-    tmux_.Type("cd " + TmuxSession::Quoted(music_.string()) +
+    tmux_.Type("cd " + TmuxSession::Quoted((where.empty() ? music_ : where).string()) +
                " && XDG_RUNTIME_DIR=" + TmuxSession::Quoted((tmux_.dir() / "run").string()) + " " +
-               TmuxSession::Quoted(qrx_.string()) + " --config " +
+               TmuxSession::Quoted(qrx_.string()) + " " + options + " --config " +
                TmuxSession::Quoted(config_.string()) + "; echo status=$?");
   }
 
@@ -162,6 +166,123 @@ TEST_F(PlayTmuxTest, TimidityRendersTheSongToAWaveFile) {
   EXPECT_GT(fs::file_size(music_ / "OUT.WAV"), 100000u);
   Quit(list, 1);
 }
+
+// The jukebox through both forms of the Launcher: qrx, and qrx --bat with its QRX.BAT.
+class JukeboxTmuxTest : public PlayTmuxTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // A recorder that plays its second file until it is stopped, for the songs of the music
+  // folder and of its subfolder.
+  void MakeFolders() {
+    recorder_ = tmux_.dir() / "recorder";
+    Write(recorder_, std::string(kRecorder) +
+                         "echo x >> \"$0.count\"\n"
+                         "if [ \"$(wc -l < \"$0.count\")\" -eq 2 ]; then exec sleep 60; fi\n");
+    fs::permissions(recorder_, fs::perms::owner_all);
+    Configure(recorder_.string(), {".MID=1", ".PI =1"});
+    fs::create_directories(music_ / "sub");
+    Write(music_ / "sub" / "c.mid", MakeMidiFile("Sea"));
+    Write(music_ / "a.mid", MakeMidiFile("Hills"));
+    Write(music_ / "moon.pi", MakePiFile("Moon"));
+  }
+  // C.MID from the start folder, then A.MID and MOON.PI from the one above; the cursor stays
+  // on MOON.PI, and f7 shows the queue.
+  void QueueThree() {
+    Start(music_ / "sub", GetParam());
+    ASSERT_TRUE(
+        tmux_.ExpectRows(1, TmuxSession::SelectorScreen(TmuxSession::ShownPath(music_ / "sub"),
+                                                        "  C       .MID Sea", 1)));
+    tmux_.Keys("j y BSpace");
+    ASSERT_TRUE(tmux_.ExpectRows(1, Listed(kList, 2)));
+    tmux_.Keys("j y Down j y F7");
+    const std::string dir = TmuxSession::ShownPath(music_);
+    ASSERT_TRUE(tmux_.ExpectRows(
+        1,
+        TmuxSession::SelectorScreen(
+            dir, SlotRows({dir + "SUB\\C       .MID", dir + "A       .MID", dir + "MOON    .PI"}),
+            2)));
+  }
+  // The list area of the jukebox screen: the numbered slots and the key help beside them.
+  static std::string SlotRows(const std::vector<std::string>& entries) {
+    const std::map<int, std::string> help = {
+        {1, "[C] Key = All Clear"},  {3, "[S] Key = Data Save"},   {5, "[L] Key = Data Load"},
+        {7, "[P] Key = Play Start"}, {9, "[INS] Key = Pop Stack"}, {11, "[DEL] Key = Push Stack"}};
+    std::string rows;
+    for (std::size_t s = 0; s < kPageRows; ++s) {
+      std::string number = std::to_string(s + 1);
+      std::string row = std::string(5 - number.size(), ' ') + number + " " +
+                        (s < entries.size() ? entries[s] : "");
+      if (auto h = help.find(static_cast<int>(s)); h != help.end()) {
+        row.resize(51, ' ');
+        row += h->second;
+      }
+      rows += "\n" + row.substr(0, row.find_last_not_of(' ') + 1);
+    }
+    return rows;
+  }
+  std::vector<std::string> Played() { return Lines(recorder_.string() + ".log"); }
+  // The list of the music folder, with the cursor on MOON.PI as the play key left it: SPACE
+  // marks that file.
+  void ExpectTheListBack() {
+    ASSERT_TRUE(tmux_.ExpectRows(1, Listed(kList, 2)));
+    tmux_.Keys("Space");
+    ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("ファイルの指定", R"(
+  A       .MID Hills
+ *MOON    .PI  Moon)",
+                                                                2)));
+    tmux_.Keys("Escape");
+  }
+
+  static constexpr const char* kList = R"(
+  A       .MID Hills
+  MOON    .PI  Moon)";
+  fs::path recorder_;
+};
+
+TEST_P(JukeboxTmuxTest, PlaysTheQueueOneFileAfterAnotherAndGivesTheListBack) {
+  MakeFolders();
+  Write(recorder_.string() + ".count", "x\nx\n");  // none of the plays waits
+  QueueThree();
+  tmux_.Keys("p");
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return Played().size() == 6; })) << tmux_.Screen();
+  const std::string music = fs::canonical(music_).string();
+  EXPECT_EQ(Played(), (std::vector<std::string>{music + "/sub", music + "/sub/c.mid", music,
+                                                music + "/a.mid", music, music + "/moon.pi"}));
+  ExpectTheListBack();
+  // The queue is kept.
+  tmux_.Keys("F7");
+  ASSERT_TRUE(tmux_.WaitForText("3 " + TmuxSession::ShownPath(music_) + "MOON    .PI"))
+      << tmux_.Screen();
+  tmux_.Keys("Escape");
+  Quit(kList, 2);
+}
+
+TEST_P(JukeboxTmuxTest, CtrlCDuringTheSecondPlayStopsTheChainAfterY) {
+  MakeFolders();
+  QueueThree();
+  tmux_.Keys("p");
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return Played().size() == 4; })) << tmux_.Screen();
+  tmux_.Keys("C-c");
+  const std::string question =
+      "\n\n\n\n\n\n\n\n\n\n\n\n" + std::string(29, ' ') + "演奏を停止しますか？(Y/N)\n\n";
+  ASSERT_TRUE(tmux_.ExpectRows(1, question));
+  tmux_.Keys("n");
+  ASSERT_TRUE(tmux_.ExpectRows(1, question));
+  tmux_.Keys("y");
+  ExpectTheListBack();
+  EXPECT_EQ(Played().size(), 4u);  // MOON.PI was not played
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", kList, 2)));
+  tmux_.Keys("y");
+  // The script that started qrx had the Ctrl+C too and says nothing more; qrx ends as after any
+  // quit, removing its machine.
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(tmux_.dir() / "run"); }))
+      << tmux_.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Launchers, JukeboxTmuxTest, ::testing::Values("", "--bat"),
+                         [](const auto& info) {
+                           return std::string(*info.param ? "Batch" : "Program");
+                         });
 
 }  // namespace
 }  // namespace kv

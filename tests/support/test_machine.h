@@ -2,6 +2,7 @@
 // a working (configuration) directory, an in-memory screen and a key script.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +65,18 @@ class TestMachine {
   MachineState machine_;
   std::unique_ptr<DosServices> dos_;
   std::unique_ptr<SharedState> state_;
+};
+
+// An environment variable for the length of a test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedVariable() { unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
 };
 
 // Binds extension fields (4 characters, ".PI " with its blank) to player 1 in the ExecTable and
