@@ -2,7 +2,7 @@
 // collection holds them (four in five Standard MIDI files, the rest RCP, SNG, SEQ, MAG and PI
 // in turn), every ninth under a long host name that gets a ~N alias, a .LYR companion beside
 // every tenth and a .PCM beside every 25th, and a few entries that the scan passes over; the
-// configuration that lists them; and the least program that reads the same titles.
+// configuration that lists them.
 #pragma once
 
 #include <cctype>
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/title_reader.h"
+#include "bench/minimal_loop.h"
 #include "launcher/demo_files.h"
 
 namespace kvbench {
@@ -32,10 +32,6 @@ inline std::string BenchConfiguration() {
   configuration.qrxOpt = {"C6", "S1", "G-"};
   return configuration.Text();
 }
-
-// The host spellings of the listed extensions, for the least program.
-inline constexpr std::string_view kListedExtensions[] = {".mid", ".rcp", ".sng",
-                                                         ".seq", ".mag", ".pi"};
 
 // Shift JIS words for the titles, so that they are as long and as mixed as real ones.
 inline constexpr std::string_view kTitleWords[] = {
@@ -139,33 +135,6 @@ inline SongFolder MakeSongFolder(const fs::path& drive, const std::string& name,
     WriteHostFile(dir / other, std::string(64, 'j'));
   }
   return folder;
-}
-
-// What the least program does for the same titles: open each file, read the bytes a title
-// needs, close.
-inline std::size_t OpenAndRead(const std::vector<std::string>& paths) {
-  char buffer[kv::kTitleReadBytes];
-  std::size_t total = 0;
-  for (const auto& path : paths) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) continue;
-    total += std::fread(buffer, 1, sizeof buffer, file);
-    std::fclose(file);
-  }
-  return total;
-}
-
-// The least program over a folder: one pass over its entries, then OpenAndRead of the listed
-// ones.
-inline std::size_t MinimalLoop(const fs::path& dir) {
-  std::vector<std::string> listed;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string extension = entry.path().extension().string();
-    for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::string_view wanted : kListedExtensions)
-      if (extension == wanted) listed.push_back(entry.path().string());
-  }
-  return OpenAndRead(listed);
 }
 
 }  // namespace kvbench
