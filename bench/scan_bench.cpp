@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/song_folder.h"
 #include "catalogue/dir_cache.h"
 #include "catalogue/scan.h"
 #include "catalogue/title_reader.h"
@@ -26,7 +27,6 @@
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
 #include "frame/text_util.h"
-#include "bench/song_folder.h"
 #include "launcher/demo_files.h"
 #include "platform/dos_names.h"
 #include "platform/dos_services.h"

@@ -85,7 +85,10 @@ struct Fixture {
     call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
     call.environment = {
         "QRX_MACHINE=" + (root / (picture ? "machine-picture" : "machine")).string(),
-        "TMP=A:\\TMP\\", "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8",
+        "TMP=A:\\TMP\\",
+        "PATH=/usr/bin:/bin",
+        "TERM=xterm-256color",
+        "LANG=C.UTF-8",
         "COLORTERM=truecolor"};
     if (restart) call.environment.push_back("QRX=1");
     // The picture a viewer left stays for the selector.

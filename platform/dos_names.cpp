@@ -4,8 +4,8 @@
 #include <bitset>
 #include <map>
 #include <numeric>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/sjis_bytes.h"
 #include "platform/sjis_display.h"

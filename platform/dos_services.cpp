@@ -14,9 +14,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sjis_bytes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/sjis_bytes.h"
 
 extern char** environ;
 
@@ -121,9 +121,8 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
 void SortByHostName(std::vector<HostEntry>& entries) {
   std::vector<uint32_t> order(entries.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return entries[a].hostName < entries[b].hostName;
-  });
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
   std::vector<HostEntry> sorted;
   sorted.reserve(entries.size());
   for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
@@ -204,10 +203,10 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 
 struct DosServices::Resolved {
   int drive = -1;
-  std::string hostDir;   // the folder that holds the entry
-  std::string name;      // the last component (empty for a directory path)
-  long index = -1;       // its entry in the folder's listing, -1 when there is none
-  std::string hostPath;  // of the entry, or of a new file with that name
+  std::string hostDir;             // the folder that holds the entry
+  std::string name;                // the last component (empty for a directory path)
+  long index = -1;                 // its entry in the folder's listing, -1 when there is none
+  std::string hostPath;            // of the entry, or of a new file with that name
   HostListing* listing = nullptr;  // of hostDir, when a name was looked up in it
 };
 
@@ -491,7 +490,8 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
       out.name = NormaliseComponent(path.substr(folderLength));
       out.listing = listing;
       out.index = listing->Find(out.name);
-      if (out.index >= 0) out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
+      if (out.index >= 0)
+        out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
       return 0;
     }
     lastFolder_ = FolderMemo{};

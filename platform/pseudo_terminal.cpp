@@ -78,7 +78,8 @@ void PseudoTerminal::Answer(std::string_view chunk) {
   };
   std::string text = pending_ + std::string(chunk);
   std::size_t answered = 0;
-  for (std::size_t at = text.find('\x1b'); at != std::string::npos; at = text.find('\x1b', at + 1)) {
+  for (std::size_t at = text.find('\x1b'); at != std::string::npos;
+       at = text.find('\x1b', at + 1)) {
     for (const auto& [query, reply] : kQueries) {
       if (text.compare(at, query.size(), query) != 0) continue;
       Send(reply);

@@ -202,7 +202,7 @@ struct Terminal::Impl {
   GraphicsCells graphicsCells{};
   bool pictureShown = false;  // the page holds a picture, in pictureCells
   PictureCells pictureCells{};
-  std::map<std::pair<int, int>, int> picturePairs;  // (foreground, background) -> pair
+  std::map<std::pair<int, int>, int> picturePairs;     // (foreground, background) -> pair
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
   std::vector<ScreenGlyph> rowGlyphs;                  // room for one row, kept
   std::array<std::array<ShownCell, kScreenColumns>, kScreenRows> shown;
@@ -705,7 +705,7 @@ void Terminal::Impl::Flush() {
     everything = true;
     // Pairs are kept from picture to picture; when they run short they are made anew, and
     // every cell is drawn again in its new pair.
-    if (picturePairs.size() + kScreenRows * kScreenColumns + kPicturePairBase > 
+    if (picturePairs.size() + kScreenRows * kScreenColumns + kPicturePairBase >
         static_cast<std::size_t>(COLOR_PAIRS)) {
       picturePairs.clear();
       for (auto& row : shown) row.fill(ShownCell{});

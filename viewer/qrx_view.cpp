@@ -98,8 +98,8 @@ int Show(const Picture& picture, std::ostream& err) {
   Terminal terminal(screen, nullptr);
   {
     ScriptedKeys noKeys;
-    SharedState state(Platform{&screen, &noKeys, dos.get(), &graphics, nullptr, &machine->ems,
-                               &machine->memory});
+    SharedState state(
+        Platform{&screen, &noKeys, dos.get(), &graphics, nullptr, &machine->ems, &machine->memory});
     try {
       ReplaceGraphicsCopy(state, kGraphicsHandle1, kGraphicsHandle2);
     } catch (const FatalError&) {

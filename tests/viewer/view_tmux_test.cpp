@@ -40,8 +40,8 @@ TEST(ViewTmux, APictureViewedStaysBehindTheListAcrossASongUntilPClearsIt) {
   fs::create_directories(root / "config");
   fs::create_directories(root / "run");
   Write(root / "config/QRX.CFG",
-        "*PLAYER\r\n1:PAINT=" + (build / "kv-test-painter").string() + "\t-\r\n2:NONE =true\t-\r\n3:VIEW =" +
-            (build / "qrx-view").string() +
+        "*PLAYER\r\n1:PAINT=" + (build / "kv-test-painter").string() +
+            "\t-\r\n2:NONE =true\t-\r\n3:VIEW =" + (build / "qrx-view").string() +
             "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.MAG=3\r\n*EXEC_END\r\n"
             "*QRXOPT\r\nS1\r\nG-\r\nC6\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
   Write(root / "music/moon.mag", MakeMagFile("Moonlit night", DrawMoonlitNight()));
@@ -50,7 +50,8 @@ TEST(ViewTmux, APictureViewedStaysBehindTheListAcrossASongUntilPClearsIt) {
   ASSERT_TRUE(tmux.StartShell(80, 25));
   const fs::path log = root / "painter.log";
   tmux.Type("cd " + TmuxSession::Quoted((root / "music").string()) +
-            " && KV_PAINTER_LOG=" + TmuxSession::Quoted(log.string()) + " XDG_RUNTIME_DIR=" + TmuxSession::Quoted((root / "run").string()) + " " +
+            " && KV_PAINTER_LOG=" + TmuxSession::Quoted(log.string()) +
+            " XDG_RUNTIME_DIR=" + TmuxSession::Quoted((root / "run").string()) + " " +
             TmuxSession::Quoted((build / "qrx").string()) + " --config " +
             TmuxSession::Quoted((root / "config").string()) + "; echo status=$?");
   ASSERT_TRUE(tmux.WaitForText("MOON    .MAG")) << tmux.Screen();
