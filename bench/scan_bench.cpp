@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/song_folder.h"
 #include "catalogue/dir_cache.h"
 #include "catalogue/scan.h"
 #include "catalogue/title_reader.h"
@@ -37,108 +38,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Six players' worth of formats, and two companion types whose files sit beside some songs.
-std::string Configuration() {
-  kv::SampleConfiguration configuration;
-  configuration.comment.clear();
-  configuration.exec = {".MID=1", ".RCP=1", ".SNG=1", ".SEQ=1", ".MAG=2", ".PI =2"};
-  configuration.companions = {".LYR=1 +", ".PCM=1 *"};
-  configuration.qrxOpt = {"S1"};
-  return configuration.Text();
-}
+using kvbench::BenchConfiguration;
+using kvbench::OpenAndRead;
+using kvbench::SongFolder;
 
 constexpr int kCacheEntries = 500;
 constexpr int kResumeJukebox = 20;
 constexpr std::string_view kDrive = "A:\\";
 constexpr std::string_view kHomeDir = "A:\\TMP\\";
-
-// Shift JIS words for the titles, so that they are as long and as mixed as real ones.
-constexpr std::string_view kTitleWords[] = {
-    "\x8f\x74\x82\xcc\x8a\x43",                  // 春の海
-    "\x82\xb3\x82\xad\x82\xe7",                  // さくら
-    "\x95\x78\x8e\x6d\x8e\x52",                  // 富士山
-    "\x96\xe9\x82\xcc\x89\xcc",                  // 夜の歌
-    "\x8d\xd5\x82\xe8\x83\x5c\x83\x93\x83\x4f",  // 祭りソング
-    "Overture",
-    "Nocturne",
-    "Rondo",
-    "Etude",
-    "Ballad",
-    "Waltz",
-};
-
-// Long host names that have no 8.3 form and get ~N aliases.
-constexpr std::string_view kLongStems[] = {"Evening melody", "Winter song", "Theme from the hill",
-                                           "Old picture of the bay"};
-
-struct Format {
-  std::string_view extension;  // host spelling
-  std::string (*make)(std::string_view title);
-};
-
-std::string MidiWithTitle(std::string_view title) {
-  return kv::MakeMidiFile(title);
-}
-std::string PiWithComment(std::string_view comment) {
-  return kv::MakePiFile(comment);
-}
-
-constexpr Format kFormats[] = {
-    {"mid", MidiWithTitle}, {"rcp", kv::MakeRcpFile}, {"mag", kv::MakeMagFile},
-    {"pi", PiWithComment},  {"sng", kv::MakeSngFile}, {"seq", kv::MakeSeqFile},
-};
-
-std::string TitleFor(int i, std::mt19937& random) {
-  std::string title;
-  int words = 1 + static_cast<int>(random() % 5);
-  for (int w = 0; w < words; ++w) {
-    if (!title.empty()) title += ' ';
-    title += kTitleWords[random() % std::size(kTitleWords)];
-  }
-  title += " No." + std::to_string(i + 1);
-  return title.substr(0, 60);
-}
-
-void WriteHostFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-// A folder of `count` listed files of mixed formats, companions beside some of them, and a few
-// entries that the scan passes over.
-struct SongFolder {
-  std::string dosDir;                   // "S500\"
-  std::vector<std::string> listedHost;  // host paths of the listed files
-};
-
-SongFolder MakeSongFolder(const fs::path& drive, const std::string& name, int count) {
-  SongFolder folder{name + "\\", {}};
-  fs::path dir = drive / name;
-  fs::create_directories(dir / "more");
-  std::mt19937 random(static_cast<unsigned>(count));
-  for (int i = 0; i < count; ++i) {
-    const Format& format = kFormats[i % std::size(kFormats)];
-    std::string base;
-    bool longName = i % 9 == 4;
-    if (longName) {
-      base = std::string(kLongStems[i % std::size(kLongStems)]) + " " + std::to_string(i);
-    } else {
-      char stem[16];
-      std::snprintf(stem, sizeof stem, i % 2 ? "song%04d" : "TUNE%04d", i);
-      base = stem;
-    }
-    fs::path file = dir / (base + "." + std::string(format.extension));
-    WriteHostFile(file, format.make(TitleFor(i, random)));
-    folder.listedHost.push_back(file.string());
-    if (!longName && i % 10 == 0) WriteHostFile(dir / (base + ".lyr"), "lyrics\r\n");
-    if (!longName && i % 25 == 0) WriteHostFile(dir / (base + ".pcm"), std::string(512, '\x80'));
-  }
-  WriteHostFile(dir / "readme.txt", "not listed\r\n");
-  WriteHostFile(dir / "notes.doc", std::string(400, 'n'));
-  WriteHostFile(dir / "empty.mid", "");
-  return folder;
-}
 
 // The emulated machine over a temporary tree: drive A: is the folder "A", the working directory
 // the folder "config", as the selector sees them after the Launcher has set them up.
@@ -170,13 +77,17 @@ void RemoveTree() {
   fs::remove_all(Tree().root, ignored);
 }
 
-// The folder of `count` listed files named prefix + count ("S500"), made on first use.
-const SongFolder& Folder(int count, std::string_view prefix = "S") {
+// The folder of `count` listed files named prefix + count ("S500"), made on first use; with
+// totalEntries, one of that many entries named prefix + count + "-" + totalEntries.
+const SongFolder& Folder(int count, std::string_view prefix = "S", int totalEntries = 0) {
   BenchTree& tree = Tree();
   std::string name = std::string(prefix) + std::to_string(count);
+  if (totalEntries > 0) name += "-" + std::to_string(totalEntries);
   auto found = tree.folders.find(name);
   if (found == tree.folders.end())
-    found = tree.folders.emplace(name, MakeSongFolder(tree.root / "A", name, count)).first;
+    found = tree.folders
+                .emplace(name, kvbench::MakeSongFolder(tree.root / "A", name, count, totalEntries))
+                .first;
   return found->second;
 }
 
@@ -192,24 +103,11 @@ struct Selector {
   Selector()
       : dos(Tree().machine, "", (Tree().root / "config").string()),
         state(kv::Platform{&screen, &keys, &dos, &graphics}) {
-    kv::ParseConfiguration(state, Configuration());
+    kv::ParseConfiguration(state, BenchConfiguration());
     state.currentDrive = std::string(kDrive);
     state.homeDir = std::string(kHomeDir);
   }
 };
-
-// What the least program does for the same titles: open each file, read 852 bytes, close.
-std::size_t OpenAndRead(const std::vector<std::string>& paths) {
-  char buffer[kv::kTitleReadBytes];
-  std::size_t total = 0;
-  for (const auto& path : paths) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) continue;
-    total += std::fread(buffer, 1, sizeof buffer, file);
-    std::fclose(file);
-  }
-  return total;
-}
 
 double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -234,7 +132,7 @@ void BM_ScanDirectory(benchmark::State& bench) {
     const std::string path = std::string(kDrive) + folder.dosDir;
     // The minimal loop runs beside every scan, so that both see the same state of the caches.
     auto loopStart = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(OpenAndRead(folder.listedHost));
+    benchmark::DoNotOptimize(kvbench::MinimalLoop(folder.hostDir));
     loopSeconds += Seconds(std::chrono::steady_clock::now() - loopStart);
     bench.ResumeTiming();
 
@@ -262,6 +160,33 @@ void BM_MinimalOpenRead(benchmark::State& bench) {
   for (auto _ : bench) benchmark::DoNotOptimize(OpenAndRead(folder.listedHost));
 }
 BENCHMARK(BM_MinimalOpenRead)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A scan of 500 listed files in a folder of 5000 entries beside the same in a folder of 600,
+// each with a fresh DosServices, in turn in every iteration: what the entries that no table
+// lists cost. Counters: the two times and their ratio.
+void BM_ScanCrowdedFolder(benchmark::State& bench) {
+  const SongFolder& few = Folder(500, "F", 600);
+  const SongFolder& many = Folder(500, "F", 5000);
+  double fewSeconds = 0, manySeconds = 0;
+  for (auto _ : bench) {
+    for (const SongFolder* folder : {&few, &many}) {
+      auto selector = std::make_unique<Selector>();
+      selector->state.currentDir = folder->dosDir;
+      auto start = std::chrono::steady_clock::now();
+      kv::ScanDirectory(selector->state, std::string(kDrive) + folder->dosDir);
+      (folder == &few ? fewSeconds : manySeconds) +=
+          Seconds(std::chrono::steady_clock::now() - start);
+      if (!ScannedAll(selector->state, 500)) {
+        bench.SkipWithError("the scan did not list and title every file");
+        return;
+      }
+    }
+  }
+  bench.counters["600_ms"] = benchmark::Counter(fewSeconds * 1e3 / bench.iterations());
+  bench.counters["5000_ms"] = benchmark::Counter(manySeconds * 1e3 / bench.iterations());
+  bench.counters["ratio"] = benchmark::Counter(fewSeconds > 0 ? manySeconds / fewSeconds : 0);
+}
+BENCHMARK(BM_ScanCrowdedFolder)->Unit(benchmark::kMillisecond);
 
 // A host call that nothing else in the scan makes: a sleep of one nanosecond, which a
 // system-call trace shows as clock_nanosleep.

@@ -127,7 +127,14 @@ void LoadListing(SharedState& state) {
   } else {
     std::string path = state.homeDir + std::string(kResumeFile);
     std::string bytes;
-    if (ReadWholeFile(state, path, bytes)) {
+    // The start read the file for its header already.
+    bool read = state.resumeRead;
+    if (read) {
+      bytes = std::move(state.resumeBytes);
+      state.resumeBytes.clear();
+      state.resumeRead = false;
+    }
+    if (read || ReadWholeFile(state, path, bytes)) {
       LineReader reader(bytes);
       for (int k = 0; k < 4 && !reader.AtEnd(); ++k) reader.ReadLine(state);
       std::vector<FileEntry> entries;

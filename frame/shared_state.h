@@ -186,6 +186,9 @@ struct SharedState {
   std::string launchKind;  // ".BAT", ".COM" or empty
   std::string homeDir;
   bool returnedFromHandOff = false;
+  // QRXSAVE.DAT as ReadResumeHeader read it, for LoadListing, so that the file is read once.
+  std::string resumeBytes;
+  bool resumeRead = false;
 
   bool errorFlag = false;
   SearchArea searchArea{};

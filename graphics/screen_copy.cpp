@@ -69,6 +69,14 @@ void RestoreGraphics(SharedState& state, std::string_view name1, std::string_vie
   }
 }
 
+void ReplaceGraphicsCopy(SharedState& state, std::string_view name1, std::string_view name2) {
+  if (EmsStatus(state) != kEmsUsable) return;
+  if (int h1 = EmsFindNamed(state, name1); h1 >= 0)
+    EmsMove(state, kBrgBytes, kConventional, 0, kGraphicsBrgSegment, h1, 0, 0);
+  if (int h2 = EmsFindNamed(state, name2); h2 >= 0)
+    EmsMove(state, kIBytes, kConventional, 0, kGraphicsISegment, h2, 0, 0);
+}
+
 void SaveSettings(SharedState& state) {
   if (!SettingsRecordPossible(state)) return;
   int h = EmsAllocNamed(state, 1, kSettingsHandle);

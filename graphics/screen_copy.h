@@ -21,6 +21,10 @@ void SaveGraphics(SharedState& state, std::string_view name1, std::string_view n
 // skipped.
 void RestoreGraphics(SharedState& state, std::string_view name1, std::string_view name2);
 // The settings record into a new handle "QRX", with option E, a usable manager and a free page.
+// For a viewer run on a trip: a copy of the graphics screen put aside under these names takes
+// what the screen shows now, so that the start after the trip brings back the viewer's picture
+// instead of the screen before it. Nothing happens without such a copy.
+void ReplaceGraphicsCopy(SharedState& state, std::string_view name1, std::string_view name2);
 void SaveSettings(SharedState& state);
 // The settings record back from "QRX", which is released, under the same conditions.
 void RestoreSettings(SharedState& state);

@@ -113,6 +113,8 @@ void ReadResumeHeader(SharedState& state) {
   if (FileExists(state, state.homeDir, "", kResumeFile)) {
     std::string bytes;
     if (ReadWholeFile(state, state.homeDir + std::string(kResumeFile), bytes)) {
+      state.resumeBytes = bytes;
+      state.resumeRead = true;
       LineReader reader(bytes);
       std::string drive = reader.AtEnd() ? "" : TrimBlanks(UpperSjis(reader.ReadLine(state)));
       std::string dir = reader.AtEnd() ? "" : TrimBlanks(reader.ReadLine(state));
@@ -129,6 +131,8 @@ void ReadResumeHeader(SharedState& state) {
       }
       // The list in it belongs to a directory that cannot be shown: the start directory is
       // listed afresh instead.
+      state.resumeRead = false;
+      state.resumeBytes.clear();
       DeleteFile(state, state.homeDir + std::string(kResumeFile));
     }
   }

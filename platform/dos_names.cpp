@@ -1,10 +1,11 @@
 #include "platform/dos_names.h"
 
 #include <algorithm>
+#include <bitset>
 #include <map>
 #include <numeric>
-#include <set>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/sjis_bytes.h"
 #include "platform/sjis_display.h"
@@ -136,10 +137,18 @@ unsigned NameHash(std::string_view hostName) {
 
 constexpr unsigned kAliasNumbers = 99;
 
-// next: per stem and extension, where the search for a number beyond the hashed ones goes on,
-// so that a folder of many alike names is named in linear time.
+// Per stem and extension: the hashed numbers 1..99 already found taken (names only come, within
+// one naming), and where the search for a number beyond them goes on, so that a folder of many
+// alike names is named in linear time.
+struct StemNumbers {
+  std::bitset<kAliasNumbers + 1> taken;
+  unsigned takenCount = 0;
+  unsigned next = kAliasNumbers + 1;
+};
+
 std::string MakeAlias(std::string_view sjis, std::string_view hostName,
-                      const std::set<std::string>& taken, std::map<std::string, unsigned>& next) {
+                      const std::unordered_set<std::string>& taken,
+                      std::unordered_map<std::string, StemNumbers>& stems) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
   std::string_view rest = sjis.substr(start);
@@ -159,14 +168,18 @@ std::string MakeAlias(std::string_view sjis, std::string_view hostName,
     if (!ext.empty()) name += "." + ext;
     return name;
   };
+  StemNumbers& numbers = stems[base + "." + ext];
   unsigned first = NameHash(hostName) % kAliasNumbers;
-  for (unsigned k = 0; k < kAliasNumbers; ++k) {
-    std::string name = candidate(1 + (first + k) % kAliasNumbers);
-    if (!taken.count(name)) return name;
-  }
-  unsigned& n = next.try_emplace(base + "." + ext, kAliasNumbers + 1).first->second;
-  for (;; ++n) {
+  for (unsigned k = 0; k < kAliasNumbers && numbers.takenCount < kAliasNumbers; ++k) {
+    unsigned n = 1 + (first + k) % kAliasNumbers;
+    if (numbers.taken[n]) continue;
     std::string name = candidate(n);
+    if (!taken.count(name)) return name;
+    numbers.taken[n] = true;
+    ++numbers.takenCount;
+  }
+  for (;; ++numbers.next) {
+    std::string name = candidate(numbers.next);
     if (!taken.count(name)) return name;
   }
 }
@@ -181,6 +194,13 @@ bool IsValidDosName(std::string_view sjis) {
 
 NameForm FormOfHostName(std::string_view hostName) {
   NameForm form;
+  // ASCII is the same in Shift JIS, and most names are nothing else.
+  if (std::all_of(hostName.begin(), hostName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    form.sjis = std::string(hostName);
+    form.exact = true;
+    return form;
+  }
   form.exact = Utf8ToSjis(hostName, form.sjis);
   if (!form.exact) form.sjis = SjisOrUnderscores(hostName);
   return form;
@@ -193,31 +213,65 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   return AssignDosNames(hostNames, forms);
 }
 
-std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
-                                        const std::vector<NameForm>& forms) {
-  std::vector<std::size_t> order(hostNames.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+namespace {
 
-  std::vector<std::string> names(hostNames.size());
-  std::set<std::string> taken;
+// The names of n host names, hostName(i) and form(i) giving each, in any order.
+template <typename HostNameOf, typename FormOf>
+std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf form) {
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  bool sorted = true;
+  for (std::size_t i = 1; i < n && sorted; ++i) sorted = !(hostName(i) < hostName(i - 1));
+  // A folder's listing comes sorted already.
+  if (!sorted)
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return hostName(a) < hostName(b); });
+
+  std::vector<std::string> names(n);
+  std::unordered_set<std::string> taken;
+  taken.reserve(n * 2);
   std::vector<std::size_t> needAlias;
   for (std::size_t i : order) {
-    std::string upper = UpperSjis(forms[i].sjis);
-    if (forms[i].exact && IsValidDosName(upper) && !taken.count(upper)) {
-      names[i] = upper;
+    std::string upper = UpperSjis(form(i).sjis);
+    if (form(i).exact && IsValidDosName(upper) && !taken.count(upper)) {
       taken.insert(upper);
+      names[i] = std::move(upper);
     } else {
       needAlias.push_back(i);
     }
   }
-  std::map<std::string, unsigned> next;
+  std::unordered_map<std::string, StemNumbers> stems;
   for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(forms[i].sjis, hostNames[i], taken, next);
+    names[i] = MakeAlias(form(i).sjis, hostName(i), taken, stems);
     taken.insert(names[i]);
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
+                                        const std::vector<NameForm>& forms) {
+  return AssignNames(
+      hostNames.size(), [&](std::size_t i) -> const std::string& { return hostNames[i]; },
+      [&](std::size_t i) -> const NameForm& { return forms[i]; });
+}
+
+void NameListing(HostListing& listing) {
+  auto& entries = listing.entries;
+  auto names = AssignNames(
+      entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].hostName; },
+      [&](std::size_t i) -> const NameForm& { return entries[i].form; });
+  listing.byDosName.clear();
+  listing.byHostName.clear();
+  listing.byDosName.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].dosName = std::move(names[i]);
+    listing.byDosName.emplace(entries[i].dosName, i);
+    // A name that is its own DOS name is found by that already.
+    std::string upper = UpperSjis(entries[i].form.sjis);
+    if (upper != entries[i].dosName) listing.byHostName.emplace(std::move(upper), i);
+  }
 }
 
 std::string HostNameForDosName(std::string_view dosName) {

@@ -76,4 +76,8 @@ struct HostListing {
   long Find(std::string_view name) const;
 };
 
+// Gives the entries of a listing (in host name order) their DOS names and fills its lookups. An
+// alias depends on every name of the folder, so they are all assigned at once.
+void NameListing(HostListing& listing);
+
 }  // namespace kv

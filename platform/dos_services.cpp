@@ -14,9 +14,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sjis_bytes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/sjis_bytes.h"
 
 extern char** environ;
 
@@ -117,25 +117,16 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The DOS names of a listing's entries (in host name order) and its lookups. An alias depends
-// on every name of the folder, so they are all assigned at once.
-void NameEntries(HostListing& listing) {
-  std::vector<std::string> hostNames;
-  std::vector<NameForm> forms;
-  hostNames.reserve(listing.entries.size());
-  forms.reserve(listing.entries.size());
-  for (const auto& entry : listing.entries) {
-    hostNames.push_back(entry.hostName);
-    forms.push_back(entry.form);
-  }
-  auto dosNames = AssignDosNames(hostNames, forms);
-  listing.byDosName.clear();
-  listing.byHostName.clear();
-  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-    listing.entries[i].dosName = dosNames[i];
-    listing.byDosName.emplace(dosNames[i], i);
-    listing.byHostName.emplace(UpperSjis(forms[i].sjis), i);
-  }
+// Entries in byte order of their host names, moved once each: an entry is several strings.
+void SortByHostName(std::vector<HostEntry>& entries) {
+  std::vector<uint32_t> order(entries.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
+  std::vector<HostEntry> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
 }
 
 // A component as DOS reads it: the blanks that pad the base name and the extension do not count.
@@ -212,15 +203,22 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 
 struct DosServices::Resolved {
   int drive = -1;
-  std::string hostDir;   // the folder that holds the entry
-  std::string name;      // the last component (empty for a directory path)
-  long index = -1;       // its entry in the folder's listing, -1 when there is none
-  std::string hostPath;  // of the entry, or of a new file with that name
+  std::string hostDir;             // the folder that holds the entry
+  std::string name;                // the last component (empty for a directory path)
+  long index = -1;                 // its entry in the folder's listing, -1 when there is none
+  std::string hostPath;            // of the entry, or of a new file with that name
+  HostListing* listing = nullptr;  // of hostDir, when a name was looked up in it
 };
 
+// The entries of an enumeration: "." and ".." of their own, then entries of the folder's
+// listing by index. The listing is shared, so that a change of the folder (a write of ours)
+// during the enumeration leaves the entries it reports as they were when it began.
 struct DosServices::Search {
-  std::vector<HostEntry> matches;
+  std::vector<HostEntry> dots;
+  std::shared_ptr<HostListing> listing;
+  std::vector<uint32_t> matches;
   std::size_t next = 0;
+  std::size_t size() const { return dots.size() + matches.size(); }
 };
 
 DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
@@ -303,7 +301,7 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     error = ErrnoToDos(errno, kErrPathNotFound);
     return nullptr;
   }
-  auto listing = std::make_unique<HostListing>();
+  auto listing = std::make_shared<HostListing>();
   listing->hostDir = hostDir;
   listing->mtimeNs = Ns(st.st_mtim);
   listing->ctimeNs = Ns(st.st_ctim);
@@ -315,30 +313,43 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   int dirFd = dirfd(dir);
   while (struct dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    struct stat es {};
-    // Entries that cannot be looked at (a dangling link) are left out.
-    if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
     HostEntry entry;
+    if (e->d_type == DT_REG || e->d_type == DT_DIR) {
+      // The kind is known from the folder; size, time and write permission are looked at when
+      // the entry is first reported (FreshEntry), so that a large folder of which a command
+      // needs a few entries costs no look at the others.
+      entry.directory = e->d_type == DT_DIR;
+      entry.regular = e->d_type == DT_REG;
+    } else {
+      struct stat es {};
+      // Entries that cannot be looked at (a dangling link) are left out.
+      if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
+      FillEntry(entry, es, uid, gid);
+      entry.statAtMs = now;
+    }
     entry.hostName = e->d_name;
     entry.form = FormOfHostName(entry.hostName);
-    FillEntry(entry, es, uid, gid);
-    entry.statAtMs = now;
     listing->entries.push_back(std::move(entry));
   }
   closedir(dir);
-  std::sort(listing->entries.begin(), listing->entries.end(),
-            [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
-  NameEntries(*listing);
+  SortByHostName(listing->entries);
+  NameListing(*listing);
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
       if (i->second->checkedAtMs < oldest->second->checkedAtMs) oldest = i;
     listings_.erase(oldest);
     resolved_.clear();
+    lastFolder_ = FolderMemo{};
   }
   auto* result = listing.get();
   listings_[hostDir] = std::move(listing);
   return result;
+}
+
+std::shared_ptr<HostListing> DosServices::SharedListing(const std::string& hostDir) {
+  auto it = listings_.find(hostDir);
+  return it == listings_.end() ? nullptr : it->second;
 }
 
 const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index) {
@@ -355,11 +366,14 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
 
 void DosServices::Invalidate(const std::string& hostDir) {
   listings_.erase(hostDir);
+  if (lastFolder_.hostDir == hostDir) lastFolder_ = FolderMemo{};
 }
 
 void DosServices::Update(const std::string& hostDir, const std::string& hostName) {
   auto it = listings_.find(hostDir);
   if (it == listings_.end()) return;
+  // An enumeration that shares the listing keeps the entries it began with.
+  if (it->second.use_count() > 1) it->second = std::make_shared<HostListing>(*it->second);
   HostListing& l = *it->second;
   auto at =
       std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
@@ -384,11 +398,12 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   } else {
     return;
   }
-  NameEntries(l);
+  NameListing(l);
 }
 
 void DosServices::ForgetListings() {
   listings_.clear();
+  lastFolder_ = FolderMemo{};
 }
 
 int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
@@ -437,7 +452,50 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
   return 0;
 }
 
+namespace {
+
+// The length of the folder part of an absolute path ("A:\\DIR\\NAME" gives 7), 0 when the path
+// is not absolute or its last component is no plain name (empty, "." or "..").
+std::size_t FolderPartLength(std::string_view path) {
+  if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
+      !std::isalpha(static_cast<unsigned char>(path[0])))
+    return 0;
+  std::size_t last = 2;
+  for (std::size_t i = 3; i < path.size(); ++i) {
+    if (IsSjisLead(static_cast<unsigned char>(path[i]))) {
+      ++i;
+    } else if (path[i] == '\\') {
+      last = i;
+    }
+  }
+  std::string_view name = path.substr(last + 1);
+  std::size_t end = name.find_last_not_of(' ');
+  if (end == std::string_view::npos) return 0;
+  name = name.substr(0, end + 1);
+  if (name == "." || name == "..") return 0;
+  return last + 1;
+}
+
+}  // namespace
+
 int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) {
+  std::size_t folderLength = parentOnly ? FolderPartLength(path) : 0;
+  if (folderLength > 0 && !lastFolder_.prefix.empty() &&
+      path.substr(0, folderLength) == lastFolder_.prefix) {
+    int error = 0;
+    if (HostListing* listing = Listing(lastFolder_.hostDir, error)) {
+      out = Resolved{};
+      out.drive = lastFolder_.drive;
+      out.hostDir = lastFolder_.hostDir;
+      out.name = NormaliseComponent(path.substr(folderLength));
+      out.listing = listing;
+      out.index = listing->Find(out.name);
+      if (out.index >= 0)
+        out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
+      return 0;
+    }
+    lastFolder_ = FolderMemo{};
+  }
   ParsedPath parsed = ParseDosPath(path, machine_.defaultDrive);
   std::vector<std::string> components;
   bool cwdRelative = parsed.drive < 0;
@@ -461,11 +519,15 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
     return 0;
   }
   int error = 0;
-  const HostListing* listing = Listing(out.hostDir, error);
+  HostListing* listing = Listing(out.hostDir, error);
   if (!listing) return kErrPathNotFound;
+  out.listing = listing;
   out.index = listing->Find(out.name);
   // The host name of a file still to be created is worked out only by those that create it.
   if (out.index >= 0) out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
+  // A removable drive is asked whether it still holds a disk at every path.
+  if (folderLength > 0 && !machine_.drives[out.drive]->removable)
+    lastFolder_ = FolderMemo{std::string(path.substr(0, folderLength)), out.drive, out.hostDir};
   return 0;
 }
 
@@ -477,9 +539,11 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   bool wildcard = HasWildcard(pattern);
   int error = 0;
   // An enumeration reports every entry: they are all looked at again when the listing is old.
-  HostListing* listing = Listing(where.hostDir, error, wildcard);
+  HostListing* listing =
+      wildcard || !where.listing ? Listing(where.hostDir, error, wildcard) : where.listing;
   if (!listing) return error;
   auto search = std::make_unique<Search>();
+  search->listing = SharedListing(where.hostDir);
   std::string fcbPattern = FcbForm(pattern);
   auto wanted = [&](const HostEntry& e) {
     uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
@@ -492,18 +556,23 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
     HostEntry dot;
     dot.directory = true;
     if (stat(where.hostDir.c_str(), &st) == 0) DosStamp(st.st_mtime, dot.dosTime, dot.dosDate);
+    dot.statAtMs = NowMs();
     dot.hostName = dot.dosName = ".";
-    search->matches.push_back(dot);
+    search->dots.push_back(dot);
     dot.hostName = dot.dosName = "..";
-    search->matches.push_back(dot);
+    search->dots.push_back(dot);
   }
   if (wildcard) {
-    for (const auto& e : listing->entries)
-      if (wanted(e) && FcbMatches(fcbPattern, FcbForm(e.dosName))) search->matches.push_back(e);
+    const bool everyName = fcbPattern == std::string(11, '?');
+    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+      const HostEntry& e = listing->entries[i];
+      if (wanted(e) && (everyName || FcbMatches(fcbPattern, FcbForm(e.dosName))))
+        search->matches.push_back(static_cast<uint32_t>(i));
+    }
   } else if (where.index >= 0 && wanted(listing->entries[where.index])) {
-    search->matches.push_back(FreshEntry(*listing, static_cast<std::size_t>(where.index)));
+    search->matches.push_back(static_cast<uint32_t>(where.index));
   }
-  if (search->matches.empty()) return kDosNoMoreFiles;
+  if (search->size() == 0) return kDosNoMoreFiles;
   search_ = std::move(search);
   if (dta_) {
     std::fill(dta_->begin(), dta_->begin() + 21, 0);
@@ -515,17 +584,20 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
 }
 
 int DosServices::FindNext() {
-  if (!search_ || search_->next >= search_->matches.size()) return kDosNoMoreFiles;
+  if (!search_ || search_->next >= search_->size()) return kDosNoMoreFiles;
   return FillSearchArea();
 }
 
 int DosServices::FillSearchArea() {
-  const HostEntry& e = search_->matches[search_->next];
-  ++search_->next;
+  Search& search = *search_;
+  const std::size_t k = search.next++;
+  const HostEntry& e = k < search.dots.size()
+                           ? search.dots[k]
+                           : FreshEntry(*search.listing, search.matches[k - search.dots.size()]);
   if (!dta_) return 0;
   auto& a = *dta_;
-  a[13] = static_cast<uint8_t>(search_->next & 0xFF);
-  a[14] = static_cast<uint8_t>(search_->next >> 8);
+  a[13] = static_cast<uint8_t>(search.next & 0xFF);
+  a[14] = static_cast<uint8_t>(search.next >> 8);
   uint8_t attr = e.directory ? kAttrDirectory : kAttrArchive;
   if (!e.writable) attr |= kAttrReadOnly;
   if (!e.hostName.empty() && e.hostName[0] == '.' && e.hostName != "." && e.hostName != "..")
@@ -646,11 +718,8 @@ int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty()) return kErrBadFileName;
-  if (where.index < 0) return kErrFileNotFound;
-  int error = 0;
-  HostListing* listing = Listing(where.hostDir, error);
-  if (!listing) return error;
-  const HostEntry& entry = FreshEntry(*listing, static_cast<std::size_t>(where.index));
+  if (where.index < 0 || !where.listing) return kErrFileNotFound;
+  const HostEntry& entry = FreshEntry(*where.listing, static_cast<std::size_t>(where.index));
   if (!entry.regular) return kErrPathAccess;
   int fd = open(where.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrnoToDos(errno);

@@ -109,6 +109,8 @@ class DosServices {
   int DriveRootStatus(int drive) const;
   // The listing of a folder; fresh: its entries looked at less than a second ago.
   HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);
+  // The same listing as a share that outlives a change of the folder (an enumeration's).
+  std::shared_ptr<HostListing> SharedListing(const std::string& hostDir);
   // An entry of a listing, its size and time looked at again when they are old.
   const HostEntry& FreshEntry(HostListing& listing, std::size_t index);
   void Invalidate(const std::string& hostDir);
@@ -126,10 +128,19 @@ class DosServices {
   std::string workingDir_;
   SearchArea* dta_ = nullptr;
   std::unique_ptr<Search> search_;
-  std::map<std::string, std::unique_ptr<HostListing>> listings_;
+  std::map<std::string, std::shared_ptr<HostListing>> listings_;
   // Host folder of each DOS folder found (drive letter or "*" for the working directory, then
   // the upper-cased components).
   std::map<std::string, std::string> resolved_;
+  // The folder of the last absolute path resolved, by the text before its last backslash: the
+  // companion tests, the title's search and its read of one listed file name the same folder
+  // in a row, and take it again without parsing the path.
+  struct FolderMemo {
+    std::string prefix;  // "A:\\MUSIC\\" as the caller wrote it
+    int drive = -1;
+    std::string hostDir;
+  };
+  FolderMemo lastFolder_;
 };
 
 }  // namespace kv

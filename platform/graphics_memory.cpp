@@ -125,9 +125,11 @@ const GraphicsMemory::Page& GraphicsMemory::Loaded(int page) const {
   if (p.loaded) return p;
   for (auto& plane : p.planes) plane.assign(kPlaneBytes, 0);
   std::string bytes, message;
+  p.blank = true;
   if (ReadMachineFile(machineDir_, kGraphicsPageFiles[page], bytes, message, kPageFileBytes) ==
           MachineFileRead::kRead &&
       bytes.size() == kPageFileBytes) {
+    p.blank = false;
     for (int i = 0; i < kPlanes; ++i)
       std::copy_n(bytes.data() + static_cast<std::size_t>(i) * kPlaneBytes, kPlaneBytes,
                   p.planes[i].begin());
@@ -140,8 +142,14 @@ GraphicsMemory::Page& GraphicsMemory::Writable(int page) {
   Loaded(page);
   Page& p = pages_[page];
   p.dirty = true;
+  p.blank = false;
   ++generation_;
   return p;
+}
+
+bool GraphicsMemory::KnownBlank(int page) const {
+  if (page < 0 || page >= kGraphicsPages) return true;
+  return Loaded(page).blank;
 }
 
 void GraphicsMemory::Clear() {
@@ -150,6 +158,7 @@ void GraphicsMemory::Clear() {
   for (auto& plane : p.planes) plane.assign(kPlaneBytes, 0);
   p.loaded = true;
   p.dirty = true;
+  p.blank = true;
   ++generation_;
 }
 

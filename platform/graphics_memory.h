@@ -56,6 +56,9 @@ class GraphicsMemory {
   void SetPixel(int x, int y, int colour);
   // Colour 0..15 of a pixel of a page.
   int Pixel(int page, int x, int y) const;
+  // True when the page is known to be blank (cleared, or never drawn on), so that a display
+  // need not look at it; false says nothing.
+  bool KnownBlank(int page) const;
 
   // The page ports A4h and A6h and the palette ports; other ports are ignored.
   void WritePort(int port, int value);
@@ -84,6 +87,7 @@ class GraphicsMemory {
     std::array<std::vector<uint8_t>, kPlanes> planes;
     bool loaded = false;
     bool dirty = false;
+    bool blank = true;  // known blank
   };
   const Page& Loaded(int page) const;
   Page& Writable(int page);

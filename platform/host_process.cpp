@@ -332,6 +332,10 @@ bool InputIsTerminal() {
   return isatty(STDIN_FILENO) == 1;
 }
 
+bool OutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
 struct TerminalModes::Saved {
   struct termios modes {};
 };

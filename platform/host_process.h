@@ -84,6 +84,7 @@ void ClearPendingEndSignal();
 [[noreturn]] void EndBySignal(int signal);
 
 bool InputIsTerminal();
+bool OutputIsTerminal();
 
 // The terminal of our standard input: its modes are saved when this is made and put back after
 // every child that is given it, and when it goes, so that a program that dies in raw mode never

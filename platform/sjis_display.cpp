@@ -16,23 +16,47 @@ namespace {
 constexpr const char* kReplacement = "\xEF\xBF\xBD";      // U+FFFD for a byte that does not decode
 constexpr const char* kWideReplacement = "\xE3\x80\x93";  // U+3013 for a double-byte code
 
-bool Convert(const char* from, const char* to, std::string_view in, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+// The two converters, each opened once: opening one costs more than most conversions.
+struct Converter {
+  std::mutex mutex;
+  iconv_t cd;
+  Converter(const char* from, const char* to) : cd(iconv_open(to, from)) {}
+};
+
+Converter& ConverterFor(bool toUtf8) {
+  static Converter fromSjis("CP932", "UTF-8");
+  static Converter toSjis("UTF-8", "CP932");
+  return toUtf8 ? fromSjis : toSjis;
+}
+
+bool Convert(bool toUtf8, std::string_view in, std::string& out) {
+  Converter& converter = ConverterFor(toUtf8);
+  if (converter.cd == reinterpret_cast<iconv_t>(-1)) return false;
+  std::lock_guard<std::mutex> lock(converter.mutex);
+  iconv_t cd = converter.cd;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the state of an earlier failure goes
   out.clear();
-  std::string buffer(in.size() * 4 + 8, '\0');
+  char local[256];
+  std::string large;
+  std::size_t capacity = in.size() * 4 + 8;
+  char* buffer = local;
+  if (capacity > sizeof local) {
+    large.resize(capacity);
+    buffer = large.data();
+  } else {
+    capacity = sizeof local;
+  }
   char* inPtr = const_cast<char*>(in.data());
   std::size_t inLeft = in.size();
-  char* outPtr = buffer.data();
-  std::size_t outLeft = buffer.size();
+  char* outPtr = buffer;
+  std::size_t outLeft = capacity;
   std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   bool ok = rc != static_cast<std::size_t>(-1) && inLeft == 0;
   if (ok) {
     rc = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     ok = rc != static_cast<std::size_t>(-1);
   }
-  iconv_close(cd);
-  if (ok) out.assign(buffer.data(), buffer.size() - outLeft);
+  if (ok) out.assign(buffer, capacity - outLeft);
   return ok;
 }
 
@@ -80,7 +104,7 @@ const std::string& DoubleByteGlyph(unsigned code) {
     } else {
       char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
       std::string utf8;
-      if (Convert("CP932", "UTF-8", std::string_view(bytes, 2), utf8) && !utf8.empty()) {
+      if (Convert(true, std::string_view(bytes, 2), utf8) && !utf8.empty()) {
         unsigned cp = FirstCodePoint(utf8);
         glyph = CellWidth(cp) == 2 ? utf8 : utf8 + (cp >= 0x2500 && cp <= 0x257F ? utf8 : " ");
       } else {
@@ -319,11 +343,11 @@ std::string SjisToUtf8(std::string_view sjis) {
 }
 
 bool Utf8ToSjis(std::string_view utf8, std::string& sjis) {
-  return Convert("UTF-8", "CP932", utf8, sjis);
+  return Convert(false, utf8, sjis);
 }
 
 bool SjisToUtf8Exact(std::string_view sjis, std::string& utf8) {
-  return Convert("CP932", "UTF-8", sjis, utf8);
+  return Convert(true, sjis, utf8);
 }
 
 }  // namespace kv

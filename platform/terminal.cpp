@@ -2,9 +2,11 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -15,11 +17,13 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <map>
 #include <sstream>
 #include <vector>
 
 #include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_picture.h"
 #include "platform/terminal_render.h"
 
 namespace kv {
@@ -38,8 +42,15 @@ constexpr auto kHoldDelay = std::chrono::milliseconds(300);
 constexpr int kProbeMs = 300;
 // While the terminal is too small, how often the request is checked against its size.
 constexpr int kResizePollMs = 200;
-// Colour pairs: 1..16 the text colours, then one for each graphics colour.
+// Colour pairs: 1..16 the text colours, then one for each graphics colour, then the pairs of a
+// picture's cells, made as its colours need them.
 constexpr int kGraphicsPairBase = 17;
+constexpr int kPicturePairBase = kGraphicsPairBase + kHardwareColours;
+// While a long operation polls for ESC without waiting, the screen is drawn at most this often
+// (the progress count then moves in steps a user can read), and the keyboard looked at this
+// often; a poll that waits always does both.
+constexpr auto kBusyFlushInterval = std::chrono::milliseconds(8);
+constexpr auto kBusyPollInterval = std::chrono::milliseconds(2);
 
 // Report: disambiguated keys (1), press/repeat/release (2), shifted keys (4), every key as an
 // escape code, modifiers alone included (8), with its text (16).
@@ -130,11 +141,33 @@ struct Terminal::Impl {
     ShiftedArrow shifted = ShiftedArrow::kNone;
     bool shift = false;
   };
+  // What a cell of the terminal shows, kept without allocating: a glyph is a few bytes.
   struct ShownCell {
-    std::string utf8;
+    std::array<char, 16> utf8{};
+    uint8_t length = 0xFF;  // 0xFF: unknown, drawn next time whatever it holds
     int colour = -1;
     bool graphics = false;
+    bool picture = false;
+    int foreground = 0;
+    int background = 0;
     bool covered = false;  // the right half of a two-cell glyph
+    bool Shows(const ScreenGlyph& glyph) const {
+      return !covered && length == glyph.utf8.size() && colour == glyph.colour &&
+             graphics == glyph.graphics && picture == glyph.picture &&
+             (!picture || (foreground == glyph.foreground && background == glyph.background)) &&
+             std::equal(glyph.utf8.begin(), glyph.utf8.end(), utf8.begin());
+    }
+    void Take(const ScreenGlyph& glyph) {
+      *this = ShownCell{};
+      length = static_cast<uint8_t>(std::min(glyph.utf8.size(), utf8.size()));
+      if (length < glyph.utf8.size()) length = 0xFF;  // longer than kept: always drawn
+      std::copy_n(glyph.utf8.begin(), std::min(glyph.utf8.size(), utf8.size()), utf8.begin());
+      colour = glyph.colour;
+      graphics = glyph.graphics;
+      picture = glyph.picture;
+      foreground = glyph.foreground;
+      background = glyph.background;
+    }
   };
 
   TextScreen& screen;
@@ -167,7 +200,14 @@ struct Terminal::Impl {
   unsigned long shownPalette = 0;
   bool paletteShown = false;
   GraphicsCells graphicsCells{};
+  bool pictureShown = false;  // the page holds a picture, in pictureCells
+  PictureCells pictureCells{};
+  std::map<std::pair<int, int>, int> picturePairs;     // (foreground, background) -> pair
+  std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
+  std::vector<ScreenGlyph> rowGlyphs;                  // room for one row, kept
   std::array<std::array<ShownCell, kScreenColumns>, kScreenRows> shown;
+  Clock::time_point lastFlush{};
+  Clock::time_point lastPoll{};
 
   // Signal dispositions to put back at the end.
   std::array<struct sigaction, kRestoringSignals.size()> previousActions{};
@@ -196,7 +236,10 @@ struct Terminal::Impl {
   void Handle(const KeyEvent& event);
 
   void Flush();
+  void BusyFlush();
+  void BusyPoll();
   void WaitUntilLargeEnough();
+  int PicturePair(int foreground, int background);
   void SetStyle(int colour);
   void SetGraphicsColours();
   void Draw(int row, const ScreenGlyph& glyph);
@@ -578,7 +621,23 @@ void Terminal::Impl::SetGraphicsColours() {
               static_cast<short>(defaultColours ? kTermDefault : kTermBlack));
 }
 
+int Terminal::Impl::PicturePair(int foreground, int background) {
+  auto key = std::make_pair(foreground, background);
+  if (auto found = picturePairs.find(key); found != picturePairs.end()) return found->second;
+  int pair = kPicturePairBase + static_cast<int>(picturePairs.size());
+  if (pair >= COLOR_PAIRS) return 0;
+  init_extended_pair(pair, foreground, background);
+  picturePairs.emplace(key, pair);
+  return pair;
+}
+
 void Terminal::Impl::Draw(int row, const ScreenGlyph& glyph) {
+  if (glyph.picture) {
+    int pair = PicturePair(glyph.foreground, glyph.background);
+    wattr_set(stdscr, A_NORMAL, 0, &pair);
+    mvwaddstr(stdscr, row - 1, glyph.column, glyph.utf8.c_str());
+    return;
+  }
   if (glyph.graphics && graphicsPairs) {
     wattr_set(stdscr, A_NORMAL, static_cast<short>(kGraphicsPairBase + glyph.colour), nullptr);
   } else {
@@ -618,6 +677,7 @@ void Terminal::Impl::WaitUntilLargeEnough() {
 
 void Terminal::Impl::Flush() {
   if (state != State::kRunning) return;
+  lastFlush = Clock::now();
   WaitUntilLargeEnough();
   bool everything = redrawAll;
   if (redrawAll) {
@@ -628,33 +688,72 @@ void Terminal::Impl::Flush() {
     for (auto& row : shown) row.fill(ShownCell{});
   }
 
+  // The graphics are known to have changed from their counters, and drawn again only then.
   const GraphicsMemory& graphics = screen.graphics();
   int page = graphics.displayPage();
   bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
+  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
     graphicsCells = RenderGraphicsCells(graphics, page);
+    pictureShown = colours && HoldsPicture(graphicsCells);
   }
-  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
   if (paletteChanged) SetGraphicsColours();
-  if (!everything && !graphicsChanged && !paletteChanged && screen.generation() == textGeneration)
-    return;
+  if (pictureShown && (graphicsChanged || paletteChanged)) {
+    pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
+    everything = true;
+    // Pairs are kept from picture to picture; when they run short they are made anew, and
+    // every cell is drawn again in its new pair.
+    if (picturePairs.size() + kScreenRows * kScreenColumns + kPicturePairBase >
+        static_cast<std::size_t>(COLOR_PAIRS)) {
+      picturePairs.clear();
+      for (auto& row : shown) row.fill(ShownCell{});
+    }
+  }
+  if (graphicsChanged) everything = true;
+  if (!everything && screen.generation() == textGeneration) return;
   textGeneration = screen.generation();
 
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (const auto& glyph : ComposeRow(screen, graphicsCells, row)) {
+    if (!everything && shownRows[row - 1] == screen.rowGeneration(row)) continue;
+    shownRows[row - 1] = screen.rowGeneration(row);
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+    for (const auto& glyph : rowGlyphs) {
       ShownCell& cell = shown[row - 1][glyph.column];
-      if (!cell.covered && cell.colour == glyph.colour && cell.graphics == glyph.graphics &&
-          cell.utf8 == glyph.utf8)
-        continue;
+      if (cell.Shows(glyph)) continue;
       Draw(row, glyph);
-      cell = ShownCell{glyph.utf8, glyph.colour, glyph.graphics, false};
-      if (glyph.cells == 2 && glyph.column + 1 < kScreenColumns)
-        shown[row - 1][glyph.column + 1] = ShownCell{"", -1, false, true};
+      cell.Take(glyph);
+      if (glyph.cells == 2 && glyph.column + 1 < kScreenColumns) {
+        shown[row - 1][glyph.column + 1] = ShownCell{};
+        shown[row - 1][glyph.column + 1].covered = true;
+      }
     }
   }
   wrefresh(stdscr);
+}
+
+// The screen drawn while an operation runs and polls without waiting: not more often than a
+// user can follow, so that a scan does not wait for the terminal after every file.
+void Terminal::Impl::BusyFlush() {
+  if (redrawAll || Clock::now() - lastFlush >= kBusyFlushInterval) Flush();
+}
+
+// The keyboard looked at while an operation polls without waiting: a look at the terminal's
+// input costs a system call, and curses reads a key byte by byte, so only typed bytes are read.
+void Terminal::Impl::BusyPoll() {
+  auto now = Clock::now();
+  if (!unread.empty()) {
+    Pump(0);
+    lastPoll = now;
+    return;
+  }
+  if (now - lastPoll < kBusyPollInterval) return;
+  lastPoll = now;
+  struct pollfd input {
+    fileno(tty), POLLIN, 0
+  };
+  if (poll(&input, 1, 0) != 0) Pump(0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -668,8 +767,13 @@ Terminal::~Terminal() {
 std::string Terminal::ReadKey(int waitMs) {
   Impl& t = *impl_;
   if (!t.Start()) return {};
-  t.Pump(0);
-  t.Flush();
+  if (waitMs > 0) {
+    t.Pump(0);
+    t.Flush();
+  } else {
+    t.BusyPoll();
+    t.BusyFlush();
+  }
   if (t.queue.empty() && waitMs > 0) {
     auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     while (t.queue.empty()) {

@@ -33,6 +33,8 @@ constexpr const char* kBoxGlyphs[16] = {
 };
 
 constexpr int kRowBytes = kGraphicsWidth / 8;
+// More lit pixels than two lines through a cell: the cell is part of a picture.
+constexpr int kDenseCellPixels = kCellPixelWidth + kCellPixelHeight + kCellPixelHeight;
 
 // The four planes of a page as one lookup of lit pixels and their colours.
 class PagePixels {
@@ -114,6 +116,21 @@ GraphicsCell RenderCell(const PagePixels& pixels, int row, int column) {
 
   GraphicsCell cell;
   cell.colour = best;
+  // Lines: every lit pixel on a straight run of half the cell or more; a picture fills cells.
+  int lit = 0;
+  for (int c = 1; c < 16; ++c) lit += counts[c];
+  cell.dense = lit > kDenseCellPixels;
+  for (int y = top; y <= bottom && cell.thin; ++y) {
+    for (int x = left; x <= right && cell.thin; ++x) {
+      if (!pixels.LitAt(x, y)) continue;
+      int across = 1, down = 1;
+      for (int k = x - 1; k >= left && pixels.LitAt(k, y); --k) ++across;
+      for (int k = x + 1; k <= right && pixels.LitAt(k, y); ++k) ++across;
+      for (int k = y - 1; k >= top && pixels.LitAt(x, k); --k) ++down;
+      for (int k = y + 1; k <= bottom && pixels.LitAt(x, k); ++k) ++down;
+      cell.thin = !cell.dense && (across >= kCellPixelWidth / 2 || down >= kCellPixelHeight / 2);
+    }
+  }
   if (arms == 0) {
     // A short stroke inside the cell: its longer extent decides.
     arms = maxX - minX >= maxY - minY ? (kArmLeft | kArmRight) : (kArmUp | kArmDown);
@@ -126,31 +143,52 @@ GraphicsCell RenderCell(const PagePixels& pixels, int row, int column) {
 
 GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page) {
   GraphicsCells cells{};
-  if (page < 0 || page >= kGraphicsPages) return cells;
+  if (page < 0 || page >= kGraphicsPages || graphics.KnownBlank(page)) return cells;
   PagePixels pixels(graphics, page);
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenColumns; ++c) cells[r][c] = RenderCell(pixels, r, c);
   return cells;
 }
 
-std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
-                                    int row) {
-  std::vector<ScreenGlyph> out;
+bool HoldsPicture(const GraphicsCells& cells) {
+  for (const auto& row : cells)
+    for (const auto& cell : row)
+      if (cell.glyph != nullptr && cell.dense) return true;
+  return false;
+}
+
+void ComposeRowInto(const TextScreen& screen, const GraphicsCells& graphics,
+                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out) {
+  out.clear();
+  int runColour = 7;
   for (auto& glyph : screen.RowGlyphs(row)) {
     const TextCell& cell = screen.Cell(row, glyph.column + 1);
     bool blank = glyph.cells == 1 && glyph.utf8 == " ";
     if (blank && (!cell.shown || cell.colour < 8)) {
       const GraphicsCell& line = graphics[row - 1][glyph.column];
-      if (line.glyph != nullptr) {
+      const PictureCell* shown = picture ? &(*picture)[row - 1][glyph.column] : nullptr;
+      if (line.glyph != nullptr && (line.thin || !shown || shown->utf8[0] == 0)) {
         out.push_back(ScreenGlyph{glyph.column, 1, line.glyph, line.colour, true});
+      } else if (shown && shown->utf8[0] != 0) {
+        ScreenGlyph cellGlyph{glyph.column, 1, shown->utf8.data(), 7, true, true};
+        cellGlyph.foreground = shown->foreground;
+        cellGlyph.background = shown->background;
+        out.push_back(std::move(cellGlyph));
       } else {
-        // Blank without a line: the colour makes no difference, so one style serves them all.
-        out.push_back(ScreenGlyph{glyph.column, 1, " ", 7});
+        // Blank without a line looks the same in any colour that is not reverse.
+        out.push_back(ScreenGlyph{glyph.column, 1, " ", runColour});
       }
       continue;
     }
+    runColour = cell.colour < 8 ? cell.colour : 7;
     out.push_back(ScreenGlyph{glyph.column, glyph.cells, std::move(glyph.utf8), cell.colour});
   }
+}
+
+std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
+                                    int row, const PictureCells* picture) {
+  std::vector<ScreenGlyph> out;
+  ComposeRowInto(screen, graphics, picture, row, out);
   return out;
 }
 

@@ -19,13 +19,28 @@ inline constexpr int kCellPixelHeight = 16;
 struct GraphicsCell {
   const char* glyph = nullptr;  // UTF-8 box-drawing character of one cell; null: no line here
   int colour = 0;               // graphics colour 0..15 of the line
+  // The lit pixels are lines through the cell (a frame), not part of a picture.
+  bool thin = true;
+  bool dense = false;  // more lit pixels than lines have: the page holds a picture
 };
 using GraphicsCells = std::array<std::array<GraphicsCell, kScreenColumns>, kScreenRows>;
 
 // The lines of one graphics page, cell by cell: the arms (up, down, left, right) along which lit
 // pixels cross the cell's border choose the character, the commonest colour among them its
-// colour.
+// colour. A blank page (GraphicsMemory::KnownBlank) is not looked at.
 GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page);
+// True when some cell holds more than lines: the page shows a picture.
+bool HoldsPicture(const GraphicsCells& cells);
+
+// A cell of a picture as the terminal draws it: a block or sextant symbol in two colours,
+// terminal colour numbers (24-bit RGB values on a terminal of true colour).
+struct PictureCell {
+  std::array<char, 8> utf8{};  // NUL-terminated; empty: no picture here
+  int foreground = 0;
+  int background = 0;
+  bool operator==(const PictureCell&) const = default;
+};
+using PictureCells = std::array<std::array<PictureCell, kScreenColumns>, kScreenRows>;
 
 struct ScreenGlyph {
   int column = 0;  // 0-based first cell
@@ -33,13 +48,22 @@ struct ScreenGlyph {
   std::string utf8;
   int colour = 7;         // text colour 0..15 to draw it in, or with graphics its graphics colour
   bool graphics = false;  // a line of the graphics screen, shown in the palette's colour
+  bool picture = false;   // a cell of a picture: utf8 in foreground on background
+  int foreground = 0;
+  int background = 0;
 };
 
 // One row (1-based) as the terminal shows it: every glyph of the text, hidden cells blank, and
 // the graphics character in blank cells that are hidden or not in reverse video (a reverse blank
-// is a coloured bar that hides the graphics beneath, as on the real screen).
+// is a coloured bar that hides the graphics beneath, as on the real screen). Where the page holds
+// a picture, such a blank shows the picture's cell unless a frame line passes through it. A
+// blank that shows nothing takes the colour of the text before it, so that a row of words in
+// one colour is one run of that colour.
 std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
-                                    int row);
+                                    int row, const PictureCells* picture = nullptr);
+// The same into out, whose room is kept from row to row.
+void ComposeRowInto(const TextScreen& screen, const GraphicsCells& graphics,
+                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out);
 
 // Terminal colour numbers in the ANSI order that curses uses; -1 is the terminal's default.
 inline constexpr int kTermDefault = -1;

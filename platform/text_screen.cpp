@@ -30,6 +30,11 @@ std::array<bool, kScreenColumns> LeadCells(const std::array<TextCell, kScreenCol
 
 }  // namespace
 
+void TextScreen::Changed(int firstRow, int lastRow) {
+  ++generation_;
+  for (int r = firstRow; r <= lastRow; ++r) rowGenerations_[r - 1] = generation_;
+}
+
 void TextScreen::Print(std::string_view text) {
   // Text written over one half of a double-byte character leaves the other half blank, as no
   // half of a character can be shown alone.
@@ -43,6 +48,7 @@ void TextScreen::Print(std::string_view text) {
   }
   for (char c : text) {
     if (pendingWrap_) {
+      Changed(row_, row_);
       NewLine();
       pendingWrap_ = false;
     }
@@ -53,7 +59,7 @@ void TextScreen::Print(std::string_view text) {
       ++column_;
     }
   }
-  ++generation_;
+  Changed(row_, row_);
 }
 
 void TextScreen::PrintLine(std::string_view text) {
@@ -74,7 +80,7 @@ void TextScreen::NewLine() {
 void TextScreen::ScrollRegionUp() {
   for (int r = scrollTop_; r < scrollBottom_; ++r) cells_[r - 1] = cells_[r];
   cells_[scrollBottom_ - 1].fill(TextCell{' ', colour_, true});
-  ++generation_;
+  Changed(scrollTop_, scrollBottom_);
 }
 
 void TextScreen::SetScrollRegion(int top, int bottom) {
@@ -89,7 +95,7 @@ void TextScreen::ClearText() {
   row_ = 1;
   column_ = 1;
   pendingWrap_ = false;
-  ++generation_;
+  Changed(1, kScreenRows);
 }
 
 void TextScreen::ClearAll() {
@@ -99,7 +105,7 @@ void TextScreen::ClearAll() {
 
 void TextScreen::DrawLine(int x1, int y1, int x2, int y2, int colour, int shape) {
   graphics_.DrawLine(x1, y1, x2, y2, colour, shape);
-  ++generation_;
+  ++generation_;  // the graphics count their own change; the text is as it was
 }
 
 void TextScreen::ScrollDown(int top, int bottom) {
@@ -107,7 +113,7 @@ void TextScreen::ScrollDown(int top, int bottom) {
   bottom = std::clamp(bottom, top, kScreenRows);
   for (int r = bottom; r > top; --r) cells_[r - 1] = cells_[r - 2];
   for (auto& cell : cells_[top - 1]) cell.shown = false;
-  ++generation_;
+  Changed(top, bottom);
 }
 
 std::string TextScreen::RowBytes(int row) const {

@@ -61,12 +61,15 @@ class TextScreen {
   GraphicsMemory& graphics() { return graphics_; }
   const GraphicsMemory& graphics() const { return graphics_; }
 
-  // Counts every change, so that a display knows when to draw again.
+  // Counts every change, so that a display knows when to draw again; a row's generation is the
+  // count at its last change, so that a display draws again only the rows that changed.
   unsigned long generation() const { return generation_; }
+  unsigned long rowGeneration(int row) const { return rowGenerations_[row - 1]; }
 
  private:
   void NewLine();
   void ScrollRegionUp();
+  void Changed(int firstRow, int lastRow);
 
   GraphicsMemory& graphics_;
   std::array<std::array<TextCell, kScreenColumns>, kScreenRows> cells_{};
@@ -78,6 +81,7 @@ class TextScreen {
   int scrollTop_ = 1;
   int scrollBottom_ = kScreenRows;
   unsigned long generation_ = 0;
+  std::array<unsigned long, kScreenRows> rowGenerations_{};
 };
 
 }  // namespace kv

@@ -5,7 +5,18 @@
 #include <ostream>
 #include <system_error>
 
+#include "frame/error_trap.h"
+#include "frame/shared_state.h"
+#include "frame/text_util.h"
+#include "graphics/palette.h"
+#include "graphics/screen_copy.h"
+#include "platform/dos_services.h"
+#include "platform/emulated_machine.h"
+#include "platform/host_process.h"
+#include "platform/key_input.h"
 #include "platform/sjis_display.h"
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
 #include "viewer/mag_decoder.h"
 #include "viewer/picture.h"
 #include "viewer/png_file.h"
@@ -16,8 +27,13 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: qrx-view [--png OUT.png] FILE\n"
-    "Decodes a MAG or PI picture and tells its size, place and comment.\n"
+    "Shows a MAG or PI picture on the graphics screen until a key is pressed, and leaves it\n"
+    "there; when the output is no terminal, tells its size, place and comment instead.\n"
     "  --png OUT.png  write the picture in the 16 colours the screen shows to OUT.png\n";
+
+// The resident palette driver keeps its colours at twice the 4-bit levels: the selector halves
+// what it reads from it.
+constexpr int kDriverScale = 2;
 
 int Usage(std::ostream& err, const std::string& problem) {
   err << "qrx-view: " << problem << "\nTry 'qrx-view --help'\n";
@@ -36,6 +52,75 @@ void Report(std::ostream& out, const std::string& path, std::string_view file,
       << picture.palette.size() << " colours" << (picture.doubledLines ? ", 200 lines" : "")
       << "\n";
   out << "comment: " << SjisToUtf8(picture.comment) << "\n";
+}
+
+// The picture on graphics page 0 of the machine, its colours to the palette ports and the
+// palette driver, as a PC-98 viewer leaves them; then shown until a key.
+int Show(const Picture& picture, std::ostream& err) {
+  const ScreenImage image = PlaceOnScreen(ReduceTo16Colours(picture));
+  std::string message;
+  auto dos = DosServices::FromEnvironment(message);
+  if (!dos) {
+    err << "qrx-view: " << message << "\n";
+    return kViewBadFile;
+  }
+  auto machine = MachineDevices::FromEnvironment();
+  GraphicsMemory& graphics = machine->graphics;
+  std::array<std::vector<uint8_t>, kPlanes> planes;
+  for (auto& plane : planes) plane.assign(kPlaneBytes, 0);
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    for (int x = 0; x < kGraphicsWidth; ++x) {
+      int colour = image.pixels[static_cast<std::size_t>(y) * kGraphicsWidth + x];
+      std::size_t offset = static_cast<std::size_t>(y) * (kGraphicsWidth / 8) + x / 8;
+      for (int p = 0; p < kPlanes; ++p)
+        if (colour & (1 << p)) planes[p][offset] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  for (int p = 0; p < kPlanes; ++p) graphics.WritePlane(0, p, 0, planes[p].data(), kPlaneBytes);
+  graphics.WritePort(kPortAccessPage, 0);
+  graphics.WritePort(kPortDisplayPage, 0);
+  uint8_t table[kDriverTableBytes] = {};
+  for (int c = 0; c < kScreenColours; ++c) {
+    const PaletteLevels& levels = image.palette[c];
+    graphics.WritePort(kPortPaletteSelect, c);
+    graphics.WritePort(kPortPaletteBlue, levels.blue);
+    graphics.WritePort(kPortPaletteRed, levels.red);
+    graphics.WritePort(kPortPaletteGreen, levels.green);
+    table[3 * c] = static_cast<uint8_t>(levels.green * kDriverScale);
+    table[3 * c + 1] = static_cast<uint8_t>(levels.red * kDriverScale);
+    table[3 * c + 2] = static_cast<uint8_t>(levels.blue * kDriverScale);
+  }
+  DriverSearch driver = SearchPaletteDriver(machine->memory);
+  if (driver.result == DriverSearch::Result::kFound)
+    WriteDriverTable(machine->memory, driver.segment, table);
+
+  TextScreen screen(graphics);
+  Terminal terminal(screen, nullptr);
+  {
+    ScriptedKeys noKeys;
+    SharedState state(
+        Platform{&screen, &noKeys, dos.get(), &graphics, nullptr, &machine->ems, &machine->memory});
+    try {
+      ReplaceGraphicsCopy(state, kGraphicsHandle1, kGraphicsHandle2);
+    } catch (const FatalError&) {
+      // A manager that fails leaves the copy as it was; the picture is shown all the same.
+    }
+  }
+  std::string comment = picture.comment;
+  for (char& c : comment)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  screen.SetTitleText(true);
+  screen.Locate(kScreenRows, 1);
+  screen.Print(CutSjis(comment, kScreenColumns));
+  screen.SetTitleText(false);
+  while (terminal.ReadKey(kKeyPollMs).empty()) {
+  }
+  terminal.Finish();
+  if (!machine->Save(message)) {
+    err << "qrx-view: " << message << "\n";
+    return kViewBadFile;
+  }
+  return kViewOk;
 }
 
 }  // namespace
@@ -97,6 +182,7 @@ int RunQrxView(const std::vector<std::string>& arguments, std::ostream& out, std
   Picture picture;
   if (!DecodePicture(file, picture, message)) return BadFile(err, picturePath, message);
   if (pngPath.empty()) {
+    if (OutputIsTerminal()) return Show(picture, err);
     Report(out, picturePath, file, picture);
     return kViewOk;
   }

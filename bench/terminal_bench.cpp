@@ -1,0 +1,243 @@
+// What the user waits for: the real qrx-select started on a pseudo-terminal of our own (which
+// answers its queries as xterm does), timed from its start to its first wait for a key, beside
+// the least program that reads the same titles (bench/minimal_loop.cpp) and /bin/true started
+// the same way; the bytes the terminal backend sends for the first screen and for one cursor
+// move; and the host calls of a real scan.
+//
+// The first wait for a key is the last byte the selector writes before it falls quiet: it draws
+// the whole screen, then blocks for the key. bench/README.md tells how to run it and what it
+// measured.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "bench/song_folder.h"
+#include "platform/graphics_memory.h"
+#include "platform/host_process.h"
+#include "platform/machine_state.h"
+#include "platform/pseudo_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+// Quiet this long after its last byte, the selector waits for a key.
+constexpr int kQuietMs = 150;
+constexpr int kTimeoutMs = 20000;
+constexpr int kListed = 500;
+
+struct Fixture {
+  Fixture() {
+    std::random_device random;
+    root = fs::temp_directory_path() / ("kv-terminal-" + std::to_string(random()));
+    fs::create_directories(root / "A" / "TMP");
+    fs::create_directories(root / "config");
+    folder = kvbench::MakeSongFolder(root / "A", "S500", kListed);
+    kvbench::WriteHostFile(root / "config" / "QRX.CFG", kvbench::BenchConfiguration());
+    std::string message;
+    kv::MachineState machine;
+    machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
+    machine.currentDirs[0] = "S500";
+    for (const char* name : {"machine", "machine-picture"}) {
+      fs::create_directories(root / name);
+      kv::SaveMachineState((root / name).string(), machine, message);
+    }
+    DrawPicture((root / "machine-picture").string());
+    // QRXSAVE.DAT as a hand-off leaves it: 500 entries with titles, a jukebox of two.
+    resume = "A:\\\r\nS500\\\r\n 240\r\n 7\r\n 500\r\n";
+    for (int i = 0; i < kListed; ++i) {
+      std::string name = "SONG" + std::to_string(1000 + i);
+      resume += " " + name + ".MID \r\nTitle of song number " + std::to_string(i) + "\r\n";
+    }
+    resume += " 2\r\nA:\\S500\\SONG1000.MID\r\nA:\\S500\\SONG1001.MID\r\n";
+    fs::path programs = fs::path(kv::RunningExecutablePath()).parent_path();
+    selector = (programs / "qrx-select").string();
+    loop = (programs / "minimal_loop").string();
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  // Bands of every colour over the whole page, as a picture leaves it.
+  static void DrawPicture(const std::string& machineDir) {
+    kv::GraphicsMemory graphics = kv::GraphicsMemory::InDirectory(machineDir);
+    for (int y = 0; y < kv::kGraphicsHeight; ++y)
+      for (int x = 0; x < kv::kGraphicsWidth; ++x) graphics.SetPixel(x, y, (x / 40 + y / 50) % 16);
+    std::string message;
+    graphics.Save(message);
+  }
+
+  kv::ProgramCall Call(const std::string& program, std::vector<std::string> arguments,
+                       bool restart = false, bool picture = false) const {
+    kv::ProgramCall call;
+    call.path = program;
+    call.arguments = {program};
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    call.environment = {
+        "QRX_MACHINE=" + (root / (picture ? "machine-picture" : "machine")).string(),
+        "TMP=A:\\TMP\\",
+        "PATH=/usr/bin:/bin",
+        "TERM=xterm-256color",
+        "LANG=C.UTF-8",
+        "COLORTERM=truecolor"};
+    if (restart) call.environment.push_back("QRX=1");
+    // The picture a viewer left stays for the selector.
+    if (picture) call.environment.push_back("QBGRPNEC=1");
+    call.workingDir = (root / "config").string();
+    return call;
+  }
+  kv::ProgramCall SelectorCall(bool restart = false, bool picture = false) const {
+    return Call(selector, {"/PKV98", "/C"}, restart, picture);
+  }
+  void WriteResume() const { kvbench::WriteHostFile(root / "A" / "TMP" / "QRXSAVE.DAT", resume); }
+
+  fs::path root;
+  kvbench::SongFolder folder;
+  std::string resume;
+  std::string selector;
+  std::string loop;
+};
+
+Fixture& TheFixture() {
+  static Fixture fixture;
+  return fixture;
+}
+
+double Ms(kv::PseudoTerminal::Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One start to its first wait for a key (or to its end, for a program that ends), in ms; a
+// negative time when it failed.
+double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr) {
+  kv::PseudoTerminal terminal;
+  std::string message;
+  if (!terminal.Start(call, kRows, kColumns, message)) return -1;
+  bool quiet = terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+  bool ended = terminal.ended();
+  double ms = ended ? Ms(terminal.endedAt() - terminal.started())
+                    : Ms(terminal.lastOutput() - terminal.started());
+  if (output) *output = terminal.output();
+  kv::ProgramOutcome outcome = terminal.Stop();
+  if (!quiet) return -1;
+  // The selector must still be waiting; the others must have ended well.
+  if (endsByItself != ended) return -1;
+  if (endsByItself && (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != 0))
+    return -1;
+  return ms;
+}
+
+// Every start in turn in each iteration, so that all see the machine in the same state.
+void BM_StartToFirstKeyWait(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  double trueMs = 0, loopMs = 0, scanMs = 0, restartMs = 0;
+  for (auto _ : state) {
+    double t = TimeStart(f.Call("/bin/true", {}), true);
+    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true);
+    std::string screen;
+    double s = TimeStart(f.SelectorCall(), false, &screen);
+    f.WriteResume();
+    double r = TimeStart(f.SelectorCall(true), false);
+    if (t < 0 || l < 0 || s < 0 || r < 0 || screen.find("500") == std::string::npos) {
+      state.SkipWithError("a program did not start as it should");
+      return;
+    }
+    trueMs += t;
+    loopMs += l;
+    scanMs += s;
+    restartMs += r;
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["true_ms"] = trueMs / n;
+  state.counters["loop_ms"] = loopMs / n;
+  state.counters["scan_ms"] = scanMs / n;
+  state.counters["restart_ms"] = restartMs / n;
+  state.counters["scan_ratio"] = scanMs / loopMs;
+  state.counters["restart_ratio"] = restartMs / trueMs;
+}
+BENCHMARK(BM_StartToFirstKeyWait)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The bytes of the first screen, and of one cursor move down the full page, with and without a
+// picture on the graphics page.
+void BM_TerminalBytes(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const bool picture = state.range(0) != 0;
+  std::size_t firstScreen = 0, move = 0;
+  for (auto _ : state) {
+    kv::PseudoTerminal terminal;
+    std::string message;
+    if (!terminal.Start(f.SelectorCall(false, picture), kRows, kColumns, message) ||
+        !terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs) || terminal.ended()) {
+      state.SkipWithError("the selector did not start");
+      return;
+    }
+    firstScreen = terminal.output().size();
+    terminal.ClearOutput();
+    terminal.Send("\x1b[B");
+    terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+    move = terminal.output().size();
+    if (std::getenv("KV_SHOW_BYTES")) std::fwrite(terminal.output().data(), 1, move, stderr);
+    terminal.Stop();
+  }
+  state.counters["first_screen_bytes"] = static_cast<double>(firstScreen);
+  state.counters["move_bytes"] = static_cast<double>(move);
+}
+BENCHMARK(BM_TerminalBytes)
+    ->ArgName("picture")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The host calls of one real start with its scan, counted by strace (when it is installed):
+// all of the process's calls, from its exec to its first wait for a key, per listed file.
+void BM_RealScanHostCalls(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const std::string strace = kv::FindProgram("strace", "/usr/bin:/bin");
+  if (strace.empty()) {
+    state.SkipWithError("strace is not installed");
+    return;
+  }
+  const std::string summary = (f.root / "strace.txt").string();
+  double calls = 0;
+  for (auto _ : state) {
+    kv::ProgramCall call = f.SelectorCall();
+    std::vector<std::string> arguments = {strace, "-f", "-c", "-o", summary};
+    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
+    call.arguments = arguments;
+    call.path = strace;
+    kv::PseudoTerminal terminal;
+    std::string message;
+    if (!terminal.Start(call, kRows, kColumns, message) ||
+        !terminal.ReadUntilQuiet(300, kTimeoutMs)) {
+      state.SkipWithError("the traced selector did not start");
+      return;
+    }
+    // strace writes its count when the traced program has ended.
+    terminal.Stop();
+    std::ifstream in(summary);
+    std::string line, last;
+    while (std::getline(in, line))
+      if (line.find("total") != std::string::npos) last = line;
+    std::istringstream fields(last);
+    double percent = 0, seconds = 0, perCall = 0;
+    fields >> percent >> seconds >> perCall >> calls;
+  }
+  state.counters["calls"] = calls;
+  state.counters["calls_per_file"] = calls / kListed;
+}
+BENCHMARK(BM_RealScanHostCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
