@@ -118,35 +118,8 @@ const std::string& DoubleByteGlyph(unsigned code) {
 
 std::string SingleByteGlyph(unsigned char b) {
   if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
-  if (b >= 0xA1 && b <= 0xDF) {  // half-width katakana, U+FF61..U+FF9F
-    unsigned cp = 0xFF61 + (b - 0xA1);
-    std::string out;
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    return out;
-  }
+  if (b >= 0xA1 && b <= 0xDF) return Utf8Of(0xFF61 + (b - 0xA1));  // half-width katakana
   return kReplacement;
-}
-
-std::string EncodeUtf8(unsigned cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-  return out;
 }
 
 // One UTF-8 sequence at bytes[i]: its code point and length, or length 0 when it is not a
@@ -264,14 +237,14 @@ std::vector<Glyph> Utf8Glyphs(std::string_view bytes, int cells) {
     if (step.length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) cp = 0xFFFD;
     if (IsInvisible(cp)) continue;
     if (IsCombiningMark(cp)) {
-      if (!glyphs.empty()) glyphs.back().utf8 += EncodeUtf8(cp);
+      if (!glyphs.empty()) glyphs.back().utf8 += Utf8Of(cp);
       continue;
     }
     // Beyond the first plane only the wide ideographs have a width every terminal agrees on.
     if (cp > 0xFFFF && CellWidth(cp) != 2) cp = 0xFFFD;
     int width = CellWidth(cp);
     if (column + width > cells) break;
-    glyphs.push_back(Glyph{column, width, EncodeUtf8(cp)});
+    glyphs.push_back(Glyph{column, width, Utf8Of(cp)});
     column += width;
   }
   for (; column < cells; ++column) glyphs.push_back(Glyph{column, 1, " "});
@@ -288,7 +261,7 @@ std::vector<Glyph> Windows1252Glyphs(std::string_view bytes) {
     } else if (c >= 0x80 && c < 0xA0) {
       cp = kCp1252High[c - 0x80] != 0 ? kCp1252High[c - 0x80] : 0xFFFD;
     }
-    glyphs.push_back(Glyph{static_cast<int>(i), 1, EncodeUtf8(cp)});
+    glyphs.push_back(Glyph{static_cast<int>(i), 1, Utf8Of(cp)});
   }
   return glyphs;
 }
@@ -348,6 +321,26 @@ bool Utf8ToSjis(std::string_view utf8, std::string& sjis) {
 
 bool SjisToUtf8Exact(std::string_view sjis, std::string& utf8) {
   return Convert(true, sjis, utf8);
+}
+
+std::string Utf8Of(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return out;
 }
 
 }  // namespace kv

@@ -28,6 +28,9 @@ TitleEncoding GuessTitleEncoding(std::string_view bytes);
 // what is shown in fewer cells is followed by blanks, and what does not fit is left out.
 std::vector<Glyph> TitleGlyphs(std::string_view bytes);
 
+// The UTF-8 form of one code point.
+std::string Utf8Of(char32_t cp);
+
 // Whole texts, for messages outside the screen grid and for tests.
 std::string SjisToUtf8(std::string_view sjis);
 // Shift JIS (CP932) form of a UTF-8 text; false when a character has none or the text is not
