@@ -1,8 +1,5 @@
 #include "platform/dos_services.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +11,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/sjis_bytes.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/host_files.h"
+#include "platform/sjis_bytes.h"
 
 extern char** environ;
 
@@ -39,10 +37,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int64_t Ns(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
@@ -78,8 +72,9 @@ int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
   }
 }
 
-void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
+void DosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
   struct tm t {};
+  const time_t when = static_cast<time_t>(seconds);
   if (!localtime_r(&when, &t) || t.tm_year < 80) {
     dosTime = 0;
     dosDate = (1 << 5) | 1;  // 1980-01-01
@@ -94,22 +89,12 @@ void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
   dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-bool IsWritable(const struct stat& st, uid_t uid, gid_t gid) {
-  if (uid == 0) return true;
-  if (st.st_uid == uid) return st.st_mode & S_IWUSR;
-  if (st.st_gid == gid) return st.st_mode & S_IWGRP;
-  return st.st_mode & S_IWOTH;
-}
-
-void FillEntry(HostEntry& entry, const struct stat& es, uid_t uid, gid_t gid) {
-  entry.directory = S_ISDIR(es.st_mode);
-  entry.regular = S_ISREG(es.st_mode);
-  entry.writable = IsWritable(es, uid, gid);
-  entry.size =
-      entry.regular
-          ? static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(es.st_size), UINT32_MAX))
-          : 0;
-  DosStamp(es.st_mtime, entry.dosTime, entry.dosDate);
+void FillEntry(HostEntry& entry, const HostStat& es) {
+  entry.directory = es.kind == HostStat::Kind::kDirectory;
+  entry.regular = es.kind == HostStat::Kind::kRegular;
+  entry.writable = es.writable;
+  entry.size = entry.regular ? static_cast<uint32_t>(std::min<uint64_t>(es.size, UINT32_MAX)) : 0;
+  DosStamp(es.mtimeSeconds, entry.dosTime, entry.dosDate);
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -223,14 +208,16 @@ struct DosServices::Search {
   std::size_t next = 0;
 };
 
-DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
+DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir,
+                         HostFiles* files)
     : machine_(std::move(machine)),
       machineDir_(std::move(machineDir)),
-      workingDir_(std::move(workingDir)) {
+      workingDir_(std::move(workingDir)),
+      files_(files ? files : &RealHostFiles()) {
   for (auto& drive : machine_.drives) {
     if (!drive) continue;
-    char real[PATH_MAX];
-    if (realpath(drive->hostRoot.c_str(), real)) drive->hostRoot = real;
+    std::string real;
+    if (files_->RealPath(drive->hostRoot, real) == 0) drive->hostRoot = real;
   }
 }
 
@@ -260,20 +247,12 @@ std::unique_ptr<DosServices> DosServices::FromEnvironment(std::string& message) 
 int DosServices::DriveRootStatus(int drive) const {
   if (drive < 0 || drive >= kDriveLetters || !machine_.drives[drive]) return kErrDeviceUnavailable;
   const auto& mapping = *machine_.drives[drive];
-  struct stat st {};
-  if (stat(mapping.hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrNotReady;
+  HostStat st;
+  if (files_->Stat(mapping.hostRoot, st) != 0 || st.kind != HostStat::Kind::kDirectory)
+    return kErrNotReady;
   if (mapping.removable) {
-    DIR* dir = opendir(mapping.hostRoot.c_str());
-    if (!dir) return kErrNotReady;
-    bool empty = true;
-    while (struct dirent* e = readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        empty = false;
-        break;
-      }
-    }
-    closedir(dir);
-    if (empty) return kErrNotReady;
+    std::vector<HostFolderEntry> entries;
+    if (files_->List(mapping.hostRoot, entries) != 0 || entries.empty()) return kErrNotReady;
   }
   return 0;
 }
@@ -284,48 +263,41 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   if (it != listings_.end() && now - it->second->checkedAtMs < kTrustMs &&
       (!fresh || now - it->second->listedAtMs < kEntryMaxAgeMs))
     return it->second.get();
-  struct stat st {};
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  HostStat st;
+  if (files_->Stat(hostDir, st) != 0 || st.kind != HostStat::Kind::kDirectory) {
     Invalidate(hostDir);
     error = kErrPathNotFound;
     return nullptr;
   }
   if (it != listings_.end()) {
     auto& l = *it->second;
-    if (l.mtimeNs == Ns(st.st_mtim) && l.ctimeNs == Ns(st.st_ctim) && l.inode == st.st_ino &&
-        l.device == st.st_dev && (!fresh || now - l.listedAtMs < kEntryMaxAgeMs)) {
+    if (l.mtimeNs == st.mtimeNs && l.ctimeNs == st.ctimeNs && l.inode == st.inode &&
+        l.device == st.device && (!fresh || now - l.listedAtMs < kEntryMaxAgeMs)) {
       l.checkedAtMs = now;
       return &l;
     }
   }
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) {
-    error = ErrnoToDos(errno, kErrPathNotFound);
+  std::vector<HostFolderEntry> found;
+  if (int e = files_->List(hostDir, found)) {
+    error = Fail(e, kErrPathNotFound, hostDir);
     return nullptr;
   }
   auto listing = std::make_unique<HostListing>();
   listing->hostDir = hostDir;
-  listing->mtimeNs = Ns(st.st_mtim);
-  listing->ctimeNs = Ns(st.st_ctim);
-  listing->inode = st.st_ino;
-  listing->device = st.st_dev;
+  listing->mtimeNs = st.mtimeNs;
+  listing->ctimeNs = st.ctimeNs;
+  listing->inode = st.inode;
+  listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  int dirFd = dirfd(dir);
-  while (struct dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    struct stat es {};
-    // Entries that cannot be looked at (a dangling link) are left out.
-    if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
+  listing->entries.reserve(found.size());
+  for (auto& e : found) {
     HostEntry entry;
-    entry.hostName = e->d_name;
+    entry.hostName = std::move(e.name);
     entry.form = FormOfHostName(entry.hostName);
-    FillEntry(entry, es, uid, gid);
+    FillEntry(entry, e.stat);
     entry.statAtMs = now;
     listing->entries.push_back(std::move(entry));
   }
-  closedir(dir);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.hostName < b.hostName; });
   NameEntries(*listing);
@@ -345,9 +317,9 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
   HostEntry& entry = listing.entries[index];
   const int64_t now = NowMs();
   if (now - entry.statAtMs < kEntryMaxAgeMs) return entry;
-  struct stat es {};
-  if (stat(JoinHost(listing.hostDir, entry.hostName).c_str(), &es) == 0) {
-    FillEntry(entry, es, geteuid(), getegid());
+  HostStat es;
+  if (files_->Stat(JoinHost(listing.hostDir, entry.hostName), es) == 0) {
+    FillEntry(entry, es);
     entry.statAtMs = now;
   }
   return entry;
@@ -365,12 +337,12 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
       std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
                        [](const HostEntry& e, const std::string& n) { return e.hostName < n; });
   bool listed = at != l.entries.end() && at->hostName == hostName;
-  struct stat es {};
-  if (stat(JoinHost(hostDir, hostName).c_str(), &es) == 0) {
+  HostStat es;
+  if (files_->Stat(JoinHost(hostDir, hostName), es) == 0) {
     HostEntry entry;
     entry.hostName = hostName;
     entry.form = FormOfHostName(hostName);
-    FillEntry(entry, es, geteuid(), getegid());
+    FillEntry(entry, es);
     entry.statAtMs = NowMs();
     if (listed) {
       // The names stay as they are: the folder holds the same ones.
@@ -385,6 +357,13 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
     return;
   }
   NameEntries(l);
+}
+
+int DosServices::Fail(int hostError, int notFound, const std::string& hostPath) {
+  lastFailure_.status = ErrnoToDos(hostError, notFound);
+  lastFailure_.reason = std::strerror(hostError);
+  lastFailure_.hostPath = hostPath;
+  return lastFailure_.status;
 }
 
 void DosServices::ForgetListings() {
@@ -488,10 +467,10 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   bool atRoot = where.drive >= 0 && where.hostDir == machine_.drives[where.drive]->hostRoot;
   if (wildcard && !atRoot && FcbMatches(fcbPattern, ".          ") &&
       (attributes & kAttrDirectory)) {
-    struct stat st {};
+    HostStat st;
     HostEntry dot;
     dot.directory = true;
-    if (stat(where.hostDir.c_str(), &st) == 0) DosStamp(st.st_mtime, dot.dosTime, dot.dosDate);
+    if (files_->Stat(where.hostDir, st) == 0) DosStamp(st.mtimeSeconds, dot.dosTime, dot.dosDate);
     dot.hostName = dot.dosName = ".";
     search->matches.push_back(dot);
     dot.hostName = dot.dosName = "..";
@@ -652,30 +631,12 @@ int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t
   if (!listing) return error;
   const HostEntry& entry = FreshEntry(*listing, static_cast<std::size_t>(where.index));
   if (!entry.regular) return kErrPathAccess;
-  int fd = open(where.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ErrnoToDos(errno);
   // A short read stops at the size the listing knows, so that it costs one read call.
   const bool sized = maxBytes <= kSizedReadLimit;
   std::size_t want = sized ? std::min<std::size_t>(maxBytes, entry.size) : maxBytes;
-  std::size_t got = 0;
-  int status = 0;
-  bytes.resize(sized ? want
-                     : std::min<std::size_t>(maxBytes, std::max<std::size_t>(entry.size, 4096)));
-  while (got < want) {
-    if (got == bytes.size()) bytes.resize(std::min(want, bytes.size() * 2));
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A folder cannot be opened this way; anything else is a device error.
-      status = errno == EISDIR ? kErrPathAccess : ErrnoToDos(errno);
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return status;
+  if (int e = files_->Read(where.hostPath, want, std::max<std::size_t>(entry.size, 4096), bytes))
+    return Fail(e, kErrFileNotFound, where.hostPath);
+  return 0;
 }
 
 int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
@@ -686,50 +647,32 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
                            ? where.hostPath
                            : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
   const std::string entryName = target.substr(target.find_last_of('/') + 1);
-  mode_t mode = 0666;
+  unsigned mode = 0;
   bool keepMode = false;
   if (where.index >= 0) {
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return kErrPathAccess;
-      mode = st.st_mode & 07777;
+    HostStat st;
+    if (files_->Stat(target, st) == 0) {
+      if (st.kind == HostStat::Kind::kDirectory) return kErrPathAccess;
+      mode = st.mode;
       keepMode = true;
     }
     // A link among the configuration files is the user's own (dotfiles): what it points at is
     // replaced. In a drive folder the new file replaces the link, so that a link planted among
     // copied music files never redirects a write.
-    char real[PATH_MAX];
-    struct stat entryStat {};
+    std::string real;
+    HostStat entryStat;
     if (where.drive < 0) {
-      if (realpath(target.c_str(), real)) target = real;
-    } else if (lstat(target.c_str(), &entryStat) == 0 && S_ISLNK(entryStat.st_mode)) {
+      if (files_->RealPath(target, real) == 0) target = real;
+    } else if (files_->LinkStat(target, entryStat) == 0 &&
+               entryStat.kind == HostStat::Kind::kLink) {
       keepMode = false;  // the mode of whatever it points at is none of the new file's business
     }
   } else if (!IsValidDosName(UpperSjis(where.name))) {
     return kErrBadFileName;
   }
-  std::string dir = target.substr(0, target.find_last_of('/') + 1);
-  static unsigned counter = 0;
-  std::string temp =
-      dir + ".kotavine-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToDos(errno, kErrPathNotFound);
   int status = 0;
-  std::size_t done = 0;
-  while (done < bytes.size() && status == 0) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = ErrnoToDos(errno);
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (status == 0 && keepMode && fchmod(fd, mode) != 0) status = ErrnoToDos(errno);
-  if (status == 0 && fsync(fd) != 0) status = ErrnoToDos(errno);
-  if (close(fd) != 0 && status == 0) status = ErrnoToDos(errno);
-  if (status == 0 && rename(temp.c_str(), target.c_str()) != 0) status = ErrnoToDos(errno);
-  if (status != 0) unlink(temp.c_str());
+  if (int e = files_->Replace(target, bytes, keepMode ? static_cast<int>(mode) : -1))
+    status = Fail(e, kErrPathNotFound, target);
   Update(where.hostDir, entryName);
   return status;
 }
@@ -739,9 +682,11 @@ int DosServices::DeleteFile(std::string_view path) {
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty()) return kErrBadFileName;
   if (where.index < 0) return kErrFileNotFound;
-  struct stat st {};
-  if (lstat(where.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrPathAccess;
-  int status = unlink(where.hostPath.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+  HostStat st;
+  if (files_->LinkStat(where.hostPath, st) == 0 && st.kind == HostStat::Kind::kDirectory)
+    return kErrPathAccess;
+  int status = 0;
+  if (int e = files_->Remove(where.hostPath)) status = Fail(e, kErrFileNotFound, where.hostPath);
   Update(where.hostDir, where.hostPath.substr(where.hostPath.find_last_of('/') + 1));
   return status;
 }
@@ -762,9 +707,8 @@ int DosServices::HostPath(std::string_view dosPath, std::string& hostPath) {
 }
 
 bool DosServices::DosPathOfHost(std::string_view hostPath, std::string& dosPath) {
-  char real[PATH_MAX];
-  if (!realpath(std::string(hostPath).c_str(), real)) return false;
-  std::string path = real;
+  std::string path;
+  if (files_->RealPath(std::string(hostPath), path) != 0) return false;
   int best = -1;
   std::size_t bestLength = 0;
   for (int d = 0; d < kDriveLetters; ++d) {

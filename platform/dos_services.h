@@ -37,12 +37,22 @@ inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
 
 struct HostEntry;  // platform/dos_names.h
 struct HostListing;
+class HostFiles;  // platform/host_files.h
+
+// The last host failure behind an error number: the host's own words for it and the file.
+struct HostFailure {
+  int status = 0;
+  std::string reason;
+  std::string hostPath;
+};
 
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
-  // in which names without a drive and without a leading backslash are found.
-  DosServices(MachineState machine, std::string machineDir, std::string workingDir);
+  // in which names without a drive and without a leading backslash are found. files: the host
+  // file system (null: the real one), which must outlive this.
+  DosServices(MachineState machine, std::string machineDir, std::string workingDir,
+              HostFiles* files = nullptr);
   ~DosServices();
   DosServices(const DosServices&) = delete;
   DosServices& operator=(const DosServices&) = delete;
@@ -94,6 +104,8 @@ class DosServices {
   bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
   const MachineState& machine() const { return machine_; }
+  // What the host said when a call last failed for a reason of its own.
+  const HostFailure& LastFailure() const { return lastFailure_; }
   // Ctrl+C typed during a play, recorded by the Launcher; cleared by the keyboard reset.
   bool CtrlBreakPending() const { return machine_.ctrlBreak; }
   void ClearCtrlBreak();
@@ -120,10 +132,14 @@ class DosServices {
   void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
   void SaveMachine();
+  // The error number of a host failure (an errno value), remembered with its reason.
+  int Fail(int hostError, int notFound, const std::string& hostPath);
 
   MachineState machine_;
   std::string machineDir_;
   std::string workingDir_;
+  HostFiles* files_;
+  HostFailure lastFailure_;
   SearchArea* dta_ = nullptr;
   std::unique_ptr<Search> search_;
   std::map<std::string, std::unique_ptr<HostListing>> listings_;
