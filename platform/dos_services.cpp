@@ -32,6 +32,12 @@ constexpr std::size_t kMaxListings = 64;
 // Reads of at most this many bytes stop at the size the listing knows; longer reads (whole
 // state files) go on to the end of the file whatever the listing says.
 constexpr std::size_t kSizedReadLimit = 64 * 1024;
+// Links followed one by one to a file that does not exist yet, at most.
+constexpr int kMaxLinkHops = 8;
+// The files of the configuration directory, which may be links that a write follows.
+constexpr std::string_view kConfigurationFiles[] = {"QRX.CFG", "QRX.DEF", "QRX.BAT"};
+constexpr std::string_view kJukeboxSlotStem = "QRXJUKE";
+constexpr std::string_view kJukeboxSlotExtension = ".BOX";
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -194,6 +200,16 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 }
 
 }  // namespace
+
+bool IsConfigurationFile(std::string_view dosName) {
+  for (auto name : kConfigurationFiles)
+    if (dosName == name) return true;
+  // The jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX.
+  const std::size_t stem = kJukeboxSlotStem.size();
+  return dosName.size() == stem + 1 + kJukeboxSlotExtension.size() &&
+         dosName.substr(0, stem) == kJukeboxSlotStem && dosName[stem] >= '0' &&
+         dosName[stem] <= '9' && dosName.substr(stem + 1) == kJukeboxSlotExtension;
+}
 
 struct DosServices::Resolved {
   int drive = -1;
@@ -643,38 +659,44 @@ int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty() || where.name == "..") return kErrBadFileName;
-  std::string target = where.index >= 0
-                           ? where.hostPath
-                           : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
+  const std::string dosName = UpperSjis(where.name);
+  if (where.index < 0 && !IsValidDosName(dosName)) return kErrBadFileName;
+  std::string target =
+      where.index >= 0 ? where.hostPath : JoinHost(where.hostDir, HostNameForDosName(dosName));
   const std::string entryName = target.substr(target.find_last_of('/') + 1);
+  // A link among the configuration files is the user's own (dotfiles): what it points at gets
+  // the new file. Anywhere else the new file replaces the link, so that a link planted among
+  // music files, or in the place of a state file, never redirects a write.
+  if (where.drive < 0 && IsConfigurationFile(dosName)) target = LinkTarget(target);
   unsigned mode = 0;
   bool keepMode = false;
-  if (where.index >= 0) {
-    HostStat st;
-    if (files_->Stat(target, st) == 0) {
-      if (st.kind == HostStat::Kind::kDirectory) return kErrPathAccess;
-      mode = st.mode;
-      keepMode = true;
-    }
-    // A link among the configuration files is the user's own (dotfiles): what it points at is
-    // replaced. In a drive folder the new file replaces the link, so that a link planted among
-    // copied music files never redirects a write.
-    std::string real;
-    HostStat entryStat;
-    if (where.drive < 0) {
-      if (files_->RealPath(target, real) == 0) target = real;
-    } else if (files_->LinkStat(target, entryStat) == 0 &&
-               entryStat.kind == HostStat::Kind::kLink) {
-      keepMode = false;  // the mode of whatever it points at is none of the new file's business
-    }
-  } else if (!IsValidDosName(UpperSjis(where.name))) {
-    return kErrBadFileName;
+  HostStat st;
+  if (files_->LinkStat(target, st) == 0 && st.kind != HostStat::Kind::kLink) {
+    if (st.kind == HostStat::Kind::kDirectory) return kErrPathAccess;
+    mode = st.mode;
+    keepMode = true;
   }
   int status = 0;
   if (int e = files_->Replace(target, bytes, keepMode ? static_cast<int>(mode) : -1))
     status = Fail(e, kErrPathNotFound, target);
   Update(where.hostDir, entryName);
   return status;
+}
+
+std::string DosServices::LinkTarget(const std::string& hostPath) {
+  std::string path = hostPath;
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    std::string real;
+    if (files_->RealPath(path, real) == 0) return real;
+    // A link to a file still to be made: the file is made where it points.
+    std::string target;
+    HostStat st;
+    if (files_->LinkStat(path, st) != 0 || st.kind != HostStat::Kind::kLink ||
+        files_->ReadLink(path, target) != 0 || target.empty())
+      return path;
+    path = target[0] == '/' ? target : path.substr(0, path.find_last_of('/') + 1) + target;
+  }
+  return path;
 }
 
 int DosServices::DeleteFile(std::string_view path) {

@@ -46,6 +46,11 @@ struct HostFailure {
   std::string hostPath;
 };
 
+// The files that the configuration directory holds for the user (QRX.CFG, QRX.DEF, QRX.BAT and
+// the jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX): the only ones whose links a write follows, since
+// users keep them in their dotfiles. dosName: upper case, without padding.
+bool IsConfigurationFile(std::string_view dosName);
+
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
@@ -89,7 +94,8 @@ class DosServices {
 
   // Whole-file operations: open, read or write, close. ReadFile reads at most maxBytes.
   // WriteFile creates the file under its DOS name or replaces it through a temporary file, so a
-  // failure leaves the old file as it was.
+  // failure leaves the old file as it was. A write never goes through a link, but for the
+  // configuration files (IsConfigurationFile) named without a drive; a read always does.
   int ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes = SIZE_MAX);
   int WriteFile(std::string_view path, std::string_view bytes);
   int DeleteFile(std::string_view path);
@@ -132,6 +138,8 @@ class DosServices {
   void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
   void SaveMachine();
+  // Where a write through a link ends: the file it points at, existing or not.
+  std::string LinkTarget(const std::string& hostPath);
   // The error number of a host failure (an errno value), remembered with its reason.
   int Fail(int hostError, int notFound, const std::string& hostPath);
 
