@@ -153,6 +153,14 @@ std::string DosErrorText(int error) {
   }
 }
 
+// The error text, with the host's own words for it when the host gave the error.
+std::string FailureText(Session& s, int error) {
+  const HostFailure& failure = s.in.dos->LastFailure();
+  std::string text = DosErrorText(error);
+  if (failure.status == error && !failure.reason.empty()) text += " (" + failure.reason + ")";
+  return text;
+}
+
 std::string Prompt(DosServices& dos) {
   int drive = dos.GetDefaultDrive();
   std::string dir;
@@ -311,7 +319,7 @@ Flow RunDel(Session& s, std::string_view args) {
         return Flow::kStop;
       }
       if (int status = s.in.dos->DeleteFile(prefix + name)) {
-        Say(s, DosErrorText(status) + " - " + prefix + name);
+        Say(s, FailureText(s, status) + " - " + prefix + name);
         s.result.deleteFailed = true;
       }
     }
@@ -347,13 +355,6 @@ std::string ApplyPattern(std::string_view name, std::string_view pattern) {
   std::string base = part(nameBase, maskBase);
   std::string ext = part(nameExt, maskExt);
   return ext.empty() ? base : base + "." + ext;
-}
-
-bool SameHostFile(Session& s, const std::string& a, const std::string& b) {
-  std::string hostA, hostB;
-  if (s.in.dos->HostPath(a, hostA) != 0 || s.in.dos->HostPath(b, hostB) != 0) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(hostA, hostB, error) && !error;
 }
 
 // A failed COPY ends the batch: the lines after it may delete what it should have copied.
@@ -419,26 +420,21 @@ Flow RunCopy(Session& s, std::string_view args) {
     } else {
       to = destination;
     }
-    if (SameHostFile(s, from, to)) {
+    if (dos.SameFile(from, to)) {
       Say(s, "File cannot be copied onto itself - " + from);
       return CopyFailed(s, copied);
     }
     std::string bytes;
     if (int status = dos.ReadFile(from, bytes)) {
-      Say(s, DosErrorText(status) + " - " + from);
+      Say(s, FailureText(s, status) + " - " + from);
       return CopyFailed(s, copied);
     }
     if (int status = dos.WriteFile(to, bytes)) {
-      Say(s, DosErrorText(status) + " - " + to);
+      Say(s, FailureText(s, status) + " - " + to);
       return CopyFailed(s, copied);
     }
     // DOS keeps the date and time of the source on the copy.
-    std::string hostFrom, hostTo;
-    if (dos.HostPath(from, hostFrom) == 0 && dos.HostPath(to, hostTo) == 0) {
-      std::error_code ignored;
-      auto when = std::filesystem::last_write_time(hostFrom, ignored);
-      if (!ignored) std::filesystem::last_write_time(hostTo, when, ignored);
-    }
+    dos.CopyTime(from, to);
     ++copied;
   }
   Say(s, "        " + std::to_string(copied) + " file(s) copied");

@@ -1,8 +1,8 @@
 #include "launcher/launcher.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -14,6 +14,7 @@
 #include "launcher/default_config.h"
 #include "platform/console.h"
 #include "platform/dos_services.h"
+#include "platform/host_files.h"
 #include "platform/host_process.h"
 
 namespace kv {
@@ -135,31 +136,15 @@ bool HasEntry(const fs::path& dir, std::string_view name) {
   return false;
 }
 
-// Writes a file that must not replace one that is there: the link that puts it in place fails
-// rather than overwrite.
+// Writes a file that must not replace one that is there.
 bool WriteNewFile(const fs::path& dir, std::string_view name, const std::string& text,
                   std::string& message) {
   if (HasEntry(dir, name)) return true;
   fs::path target = dir / std::string(name);
-  fs::path temp = dir / ("." + std::string(name) + ".new");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) {
-      message = "cannot write " + target.string();
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::create_hard_link(temp, target, error);
-  if (error && !fs::exists(target)) fs::rename(temp, target, error);
-  std::error_code ignored;
-  fs::remove(temp, ignored);
-  if (error && !fs::exists(target)) {
-    message = "cannot write " + target.string() + ": " + error.message();
-    return false;
-  }
-  return true;
+  int error = CreateHostFile(target.string(), text);
+  if (error == 0 || (error == EEXIST && fs::exists(target))) return true;
+  message = "cannot write " + target.string() + ": " + SystemErrorText(error);
+  return false;
 }
 
 // The private machine directory, removed with everything in it however the launcher ends.

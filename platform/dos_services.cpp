@@ -465,6 +465,7 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
 }
 
 int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
+  lastFailure_ = HostFailure{};
   search_.reset();
   Resolved where;
   if (int status = Resolve(spec, true, where)) return status;
@@ -637,6 +638,7 @@ uint16_t DosServices::DiskSense(uint8_t unit) {
 }
 
 int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes) {
+  lastFailure_ = HostFailure{};
   bytes.clear();
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
@@ -656,6 +658,7 @@ int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t
 }
 
 int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
+  lastFailure_ = HostFailure{};
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty() || where.name == "..") return kErrBadFileName;
@@ -700,6 +703,7 @@ std::string DosServices::LinkTarget(const std::string& hostPath) {
 }
 
 int DosServices::DeleteFile(std::string_view path) {
+  lastFailure_ = HostFailure{};
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty()) return kErrBadFileName;
@@ -711,6 +715,28 @@ int DosServices::DeleteFile(std::string_view path) {
   if (int e = files_->Remove(where.hostPath)) status = Fail(e, kErrFileNotFound, where.hostPath);
   Update(where.hostDir, where.hostPath.substr(where.hostPath.find_last_of('/') + 1));
   return status;
+}
+
+bool DosServices::SameFile(std::string_view a, std::string_view b) {
+  Resolved first, second;
+  if (Resolve(a, true, first) != 0 || Resolve(b, true, second) != 0) return false;
+  if (first.index < 0 || second.index < 0) return false;
+  HostStat one, two;
+  return files_->Stat(first.hostPath, one) == 0 && files_->Stat(second.hostPath, two) == 0 &&
+         one.inode == two.inode && one.device == two.device;
+}
+
+int DosServices::CopyTime(std::string_view from, std::string_view to) {
+  Resolved source, target;
+  if (int status = Resolve(from, true, source)) return status;
+  if (int status = Resolve(to, true, target)) return status;
+  if (source.index < 0 || target.index < 0) return kErrFileNotFound;
+  HostStat st;
+  if (int e = files_->Stat(source.hostPath, st)) return Fail(e, kErrFileNotFound, source.hostPath);
+  if (int e = files_->SetModificationTime(target.hostPath, st.mtimeNs))
+    return Fail(e, kErrFileNotFound, target.hostPath);
+  Update(target.hostDir, target.hostPath.substr(target.hostPath.find_last_of('/') + 1));
+  return 0;
 }
 
 std::vector<std::string> DosServices::EnvironmentStrings() const {

@@ -99,6 +99,10 @@ class DosServices {
   int ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes = SIZE_MAX);
   int WriteFile(std::string_view path, std::string_view bytes);
   int DeleteFile(std::string_view path);
+  // True when both paths name one existing host file.
+  bool SameFile(std::string_view a, std::string_view b);
+  // Gives the file `to` the modification time of the file `from`.
+  int CopyTime(std::string_view from, std::string_view to);
 
   // NAME=value strings of the process environment, in their order.
   std::vector<std::string> EnvironmentStrings() const;
@@ -110,7 +114,8 @@ class DosServices {
   bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
   const MachineState& machine() const { return machine_; }
-  // What the host said when a call last failed for a reason of its own.
+  // What the host said when the last file call (find first, read, write, delete) failed for a
+  // reason of its own; status 0 when it did not.
   const HostFailure& LastFailure() const { return lastFailure_; }
   // Ctrl+C typed during a play, recorded by the Launcher; cleared by the keyboard reset.
   bool CtrlBreakPending() const { return machine_.ctrlBreak; }

@@ -472,6 +472,19 @@ TEST_F(LauncherProgramTest, HelpVersionAndBadOptions) {
   }
 }
 
+// The first write of QRX.CFG that fails (here: the file size limit) says what the host said and
+// leaves nothing behind.
+TEST_F(LauncherProgramTest, AFailedFirstWriteOfTheConfigurationSaysWhyAndLeavesNothing) {
+  ProgramOutcome outcome =
+      RunQrx("/bin/sh", {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" --config \"$1\"",
+                         std::string(KV_BUILD_DIR) + "/qrx", (root / "config").string()});
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_EQ(Read("stderr.txt"),
+            "qrx: cannot write " + (root / "config/QRX.CFG").string() + ": File too large\n");
+  EXPECT_TRUE(fs::is_empty(root / "config"));
+}
+
 TEST_F(LauncherProgramTest, TheCommandInterpreterRunsBatchesAndTheShell) {
   const std::string command = std::string(KV_BUILD_DIR) + "/qrx-command";
   Write("music/OK.BAT", "@ECHO OFF\r\nSET X=1\r\nECHO fine\r\n");
