@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string textAgain;
   Check(kv::MachineStateText(again, textAgain, message));
   Check(textAgain == text);
+  if (!state.configDir.empty()) {
+    Check(state.configDir[0] == '/');
+    Check(state.configDir.find('\0') == std::string::npos);
+  }
   for (const auto& drive : state.drives) {
     if (!drive) continue;
     Check(!drive->hostRoot.empty() && drive->hostRoot[0] == '/');

@@ -176,23 +176,23 @@ bool ChildBatchThere(DosServices& dos) {
 // The machine as the last program left it; null, after saying why, when it cannot be read.
 std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
                                          const std::string& machineDir,
-                                         const std::string& configDir) {
+                                         const std::string& sessionDir) {
   MachineState machine;
   std::string message;
   if (!LoadMachineState(machineDir, machine, message)) {
     Err(context) << "qrx: " << message << "\n";
     return nullptr;
   }
-  return std::make_unique<DosServices>(std::move(machine), machineDir, configDir);
+  return std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
 }
 
 void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome,
-                   const std::string& selector, const std::string& configDir) {
+                   const std::string& selector) {
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     Err(context) << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n";
   } else {
     Err(context) << "qrx: the selector " << DescribeOutcome(outcome) << " and left no "
-                 << kChildBatch << " in " << configDir << "; stopping.\n";
+                 << kChildBatch << "; stopping.\n";
   }
   Err(context) << std::flush;
 }
@@ -205,11 +205,11 @@ bool NoTerminal(const ProgramOutcome& outcome) {
 // The /C form: the selector, then its batch, until the exit batch.
 int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
                    const std::string& selector, const std::string& machineDir,
-                   const std::string& configDir) {
+                   const std::string& sessionDir) {
   const std::string marker = "/P" + std::string(kLaunchMarker);
   for (;;) {
     if (PendingEndSignal()) return kStatusFailed;
-    auto dos = LoadMachine(context, machineDir, configDir);
+    auto dos = LoadMachine(context, machineDir, sessionDir);
     if (!dos) return kStatusFailed;
     // A batch left from before would be taken for the answer of this start.
     if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
@@ -219,18 +219,18 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     call.path = selector;
     call.arguments = {std::string(kSelectorProgram), marker, "/C"};
     call.environment = interpreter.environment;
-    call.workingDir = configDir;
+    call.workingDir = sessionDir;
     call.role = ChildRole::kSelector;
     call.terminal = interpreter.terminal;
     Out(context) << std::flush;
     ProgramOutcome outcome = RunProgram(call);
     if (PendingEndSignal()) return kStatusFailed;
 
-    dos = LoadMachine(context, machineDir, configDir);
+    dos = LoadMachine(context, machineDir, sessionDir);
     if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
       if (NoTerminal(outcome)) return kStatusNoTerminal;
-      ReportNoBatch(context, outcome, selector, configDir);
+      ReportNoBatch(context, outcome, selector);
       return kStatusFailed;
     }
     interpreter.dos = dos.get();
@@ -238,7 +238,7 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     interpreter.dos = nullptr;
     if (result.endSignal || PendingEndSignal()) return kStatusFailed;
     if (!result.read) {
-      Err(context) << "qrx: cannot read " << kChildBatch << " in " << configDir << "\n";
+      Err(context) << "qrx: cannot read the selector's " << kChildBatch << "\n";
       return kStatusFailed;
     }
     // The exit batch deletes itself; a play batch stays.
@@ -251,8 +251,8 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
 // The /B form: QRX.BAT starts the selector and chains into its batch, which chains back.
 int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
                  const std::string& selector, const std::string& machineDir,
-                 const std::string& configDir) {
-  auto dos = LoadMachine(context, machineDir, configDir);
+                 const std::string& sessionDir) {
+  auto dos = LoadMachine(context, machineDir, sessionDir);
   if (!dos) return kStatusFailed;
   if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
   interpreter.dos = dos.get();
@@ -261,12 +261,12 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   interpreter.dos = nullptr;
   if (result.endSignal || PendingEndSignal()) return kStatusFailed;
   if (!result.read) {
-    Err(context) << "qrx: cannot read " << kLauncherBatch << " in " << configDir << "\n";
+    Err(context) << "qrx: cannot read " << kLauncherBatch << "\n";
     return kStatusFailed;
   }
   if (result.selectorLeftNoBatch) {
     if (NoTerminal(result.selectorOutcome)) return kStatusNoTerminal;
-    ReportNoBatch(context, result.selectorOutcome, selector, configDir);
+    ReportNoBatch(context, result.selectorOutcome, selector);
     return kStatusFailed;
   }
   if (ChildBatchThere(*dos)) {
@@ -313,11 +313,11 @@ bool SetStartDirectory(const LaunchOptions& options, const LauncherContext& cont
   return true;
 }
 
-// The private folder of the selector's state files in the machine directory, and the DOS path
-// of it that becomes TMP (empty when no drive letter is left to reach it).
-std::string PrepareStateFolder(const std::string& machineDir, const std::string& configDir,
+// The private folder of the session in the machine directory: the selector's working directory,
+// where its batch and its state files lie. Returns the DOS path of it that becomes TMP (empty
+// when no drive letter is left to reach it).
+std::string PrepareStateFolder(const std::string& stateDir, const std::string& configDir,
                                MachineState& machine) {
-  std::string stateDir = machineDir + "/" + std::string(kStateFolder);
   std::error_code error;
   fs::create_directory(stateDir, error);
   fs::permissions(stateDir, fs::perms::owner_all, fs::perm_options::replace, error);
@@ -436,7 +436,8 @@ std::string LauncherUsage() {
          "Start Kotavine, the music-file selector, in DIRECTORY (default: the current\n"
          "directory), and play the files it hands over with the players of QRX.CFG.\n"
          "\n"
-         "  --config DIR            the directory of QRX.CFG and the selector's files\n"
+         "  --config DIR            the directory of QRX.CFG, QRX.DEF and the jukebox\n"
+         "                          slots, which sessions may share\n"
          "                          (default: $QRX_CONFIG, else $XDG_CONFIG_HOME/qrx,\n"
          "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
          "  --drive L=PATH[,removable]\n"
@@ -530,7 +531,12 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }
-  std::string home = PrepareStateFolder(machineFolder.path, configDir, machine);
+  // Each session has a working directory of its own, so that two sessions on one configuration
+  // never take each other's batch; the configuration files are found in the configuration
+  // directory all the same.
+  const std::string sessionDir = machineFolder.path + "/" + std::string(kStateFolder);
+  machine.configDir = configDir;
+  std::string home = PrepareStateFolder(sessionDir, configDir, machine);
   if (!SaveMachineState(machineFolder.path, machine, message) ||
       !CreateMachineDevices(machineFolder.path, options.machine, message)) {
     Err(context) << "qrx: " << message << "\n";
@@ -544,7 +550,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   Interpreter interpreter;
   interpreter.environment =
       SelectorEnvironment(options, context, programDir, machineFolder.path, home);
-  interpreter.workingDir = configDir;
+  interpreter.workingDir = sessionDir;
   interpreter.machineDir = machineFolder.path;
   interpreter.out = &Out(context);
   interpreter.err = &Err(context);
@@ -554,8 +560,8 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   interpreter.announcePrograms = true;
 
   if (options.batchForm)
-    return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);
-  return RunProgramLoop(interpreter, context, selector, machineFolder.path, configDir);
+    return RunBatchLoop(interpreter, context, selector, machineFolder.path, sessionDir);
+  return RunProgramLoop(interpreter, context, selector, machineFolder.path, sessionDir);
 }
 
 }  // namespace kv

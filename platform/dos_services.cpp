@@ -235,6 +235,9 @@ DosServices::DosServices(MachineState machine, std::string machineDir, std::stri
     std::string real;
     if (files_->RealPath(drive->hostRoot, real) == 0) drive->hostRoot = real;
   }
+  std::string real;
+  if (!machine_.configDir.empty() && files_->RealPath(machine_.configDir, real) == 0)
+    machine_.configDir = real;
 }
 
 DosServices::~DosServices() = default;
@@ -387,10 +390,12 @@ void DosServices::ForgetListings() {
 }
 
 int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
-                                  bool cwdRelative, std::string& hostDir) {
+                                  const std::string* relativeTo, std::string& hostDir) {
+  const bool cwdRelative = relativeTo != nullptr;
   // A folder found before is taken again while its listing holds; its drive root is there too
   // then, except that a removable drive with an empty root has no disk.
-  std::string key = cwdRelative ? std::string("*") : std::string(1, static_cast<char>('A' + drive));
+  std::string key =
+      cwdRelative ? "*" + *relativeTo : std::string(1, static_cast<char>('A' + drive));
   for (const auto& component : components) key += "\\" + UpperSjis(component);
   if (auto hit = resolved_.find(key); hit != resolved_.end()) {
     int error = 0;
@@ -406,7 +411,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
     resolved_.erase(key);
   }
   if (cwdRelative) {
-    hostDir = workingDir_;
+    hostDir = *relativeTo;
   } else {
     if (int status = DriveRootStatus(drive)) return status;
     hostDir = machine_.drives[drive]->hostRoot;
@@ -414,7 +419,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
   for (const auto& component : components) {
     if (component == "..") {
       // Never above the drive root (or the working directory for relative names).
-      std::string top = cwdRelative ? workingDir_ : machine_.drives[drive]->hostRoot;
+      std::string top = cwdRelative ? *relativeTo : machine_.drives[drive]->hostRoot;
       if (hostDir != top) {
         auto slash = hostDir.find_last_of('/');
         hostDir = slash == 0 ? "/" : hostDir.substr(0, slash);
@@ -449,7 +454,15 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
       components.pop_back();
     }
   }
-  if (int status = ResolveDirectory(parsed.drive, components, cwdRelative, out.hostDir))
+  // The configuration files of a session are those of the user's configuration directory.
+  const std::string* relativeTo = nullptr;
+  if (cwdRelative) {
+    relativeTo = components.empty() && !machine_.configDir.empty() &&
+                         IsConfigurationFile(UpperSjis(out.name))
+                     ? &machine_.configDir
+                     : &workingDir_;
+  }
+  if (int status = ResolveDirectory(parsed.drive, components, relativeTo, out.hostDir))
     return status;
   if (out.name.empty()) {
     out.hostPath = out.hostDir;

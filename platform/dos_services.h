@@ -54,7 +54,8 @@ bool IsConfigurationFile(std::string_view dosName);
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
-  // in which names without a drive and without a leading backslash are found. files: the host
+  // in which names without a drive and without a leading backslash are found, but for the
+  // configuration files when the machine names their folder (configDir). files: the host
   // file system (null: the real one), which must outlive this.
   DosServices(MachineState machine, std::string machineDir, std::string workingDir,
               HostFiles* files = nullptr);
@@ -127,8 +128,9 @@ class DosServices {
   struct Resolved;
   struct Search;
   int Resolve(std::string_view path, bool parentOnly, Resolved& out);
-  int ResolveDirectory(int drive, const std::vector<std::string>& components, bool cwdRelative,
-                       std::string& hostDir);
+  // The host folder of components below a drive's root, or below the folder relativeTo.
+  int ResolveDirectory(int drive, const std::vector<std::string>& components,
+                       const std::string* relativeTo, std::string& hostDir);
   int DriveRootStatus(int drive) const;
   // The listing of a folder; fresh: its entries looked at less than a second ago.
   HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);

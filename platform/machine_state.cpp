@@ -113,6 +113,13 @@ bool MachineStateText(const MachineState& state, std::string& text, std::string&
     text += "cwd " + std::string(1, static_cast<char>('A' + d)) + " " + Escaped(dir) + "\n";
   }
   text += std::string("ctrlbreak ") + (state.ctrlBreak ? "1" : "0") + "\n";
+  if (!state.configDir.empty()) {
+    if (state.configDir[0] != '/' || HasNul(state.configDir)) {
+      message = "the configuration folder is not an absolute host path";
+      return false;
+    }
+    text += "config " + Escaped(state.configDir) + "\n";
+  }
   return true;
 }
 
@@ -153,6 +160,10 @@ bool ParseMachineState(std::string_view text, MachineState& state, std::string& 
       parsed.drives[drive] = DriveMapping{root, words[2] == "removable"};
     } else if (words[0] == "cwd" && words.size() == 3 && DriveLetter(words[1], drive)) {
       if (!Unescaped(words[2], parsed.currentDirs[drive]) || parsed.currentDirs[drive].empty())
+        return damaged();
+    } else if (words[0] == "config" && words.size() == 2) {
+      if (!Unescaped(words[1], parsed.configDir) || parsed.configDir.empty() ||
+          parsed.configDir[0] != '/')
         return damaged();
     } else if (words[0] == "ctrlbreak" && words.size() == 2 &&
                (words[1] == "0" || words[1] == "1")) {

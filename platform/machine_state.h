@@ -31,6 +31,10 @@ struct MachineState {
   std::array<std::string, kDriveLetters> currentDirs;
   int defaultDrive = 0;    // 0 = A
   bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
+  // The absolute host folder of the configuration files (IsConfigurationFile) that names without
+  // a drive find, shared by every session of the user; empty: they are in the working directory
+  // like any other such name.
+  std::string configDir;
   bool operator==(const MachineState&) const = default;
 };
 

@@ -262,7 +262,6 @@ TEST_F(LauncherTest, APlayBatchRestartsTheSelectorAndTheExitBatchEndsIt) {
   EXPECT_EQ(Starts(), 2);
 
   auto first = Seen(1);
-  EXPECT_EQ(first["PWD"], (root / "config").string());
   EXPECT_EQ(first["ARGS"], "/PKV98 /C");
   EXPECT_EQ(first["QRX"], "unset");
   EXPECT_EQ(first["TEMP"], "unset");
@@ -270,6 +269,10 @@ TEST_F(LauncherTest, APlayBatchRestartsTheSelectorAndTheExitBatchEndsIt) {
   std::string machineDir = first["MACHINE"];
   ASSERT_FALSE(machineDir.empty());
   EXPECT_EQ(fs::path(machineDir).parent_path(), root / "run");
+  // The selector works in the session's own folder and finds its configuration files where
+  // the machine says.
+  EXPECT_EQ(first["PWD"], machineDir + "/state");
+  EXPECT_EQ(first.count("M:config " + (root / "config").string()), 1u);
   // The start directory is the default drive and its current directory.
   EXPECT_EQ(first.count("M:default A"), 1u);
   EXPECT_EQ(first.count("M:cwd A MUSIC"), 1u);
@@ -361,7 +364,7 @@ TEST_F(LauncherTest, TheBatchFormChainsThroughQrxBat) {
   EXPECT_EQ(Read("config/QRX.BAT"), LauncherBatch());
   auto first = Seen(1);
   EXPECT_EQ(first["ARGS"], "/PKV98 /B");
-  EXPECT_EQ(first["PWD"], (root / "config").string());
+  EXPECT_EQ(first["PWD"], first["MACHINE"] + "/state");
   EXPECT_EQ(first["PATH"].rfind((root / "bin").string() + ":", 0), 0u);
   EXPECT_EQ(Seen(2)["FOO"], "bar");
   EXPECT_EQ(Seen(3)["QRX"], "1");
@@ -447,6 +450,25 @@ class LauncherProgramTest : public LauncherTest {
     return RunProgram(call);
   }
 };
+
+// A second session on the same configuration, started while the first one plays (here: by its
+// player), keeps to its own batch: the first one comes back when its player has ended.
+TEST_F(LauncherProgramTest, TwoSessionsOnOneConfigurationKeepTheirOwnBatches) {
+  fs::copy_file(std::string(KV_BUILD_DIR) + "/qrx", root / "bin/qrx");
+  Write("bin/second",
+        "#!/bin/sh\nexec \"$QRX_BIN\" --config \"$CONFIG\" --drive \"A=$ROOT\" </dev/null\n", true);
+  context.environment.push_back("QRX_BIN=" + (root / "bin/qrx").string());
+  context.environment.push_back("CONFIG=" + (root / "config").string());
+  context.environment.push_back("ROOT=" + root.string());
+  Plan(1, "bat", "@ECHO OFF\r\nsecond\r\nSET QRX=0\r\n");
+  Plan(2, "bat", ExitBatch());  // the second session quits
+  Plan(3, "bat", ExitBatch());  // the first one, back after its player
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_NE(Seen(1)["PWD"], Seen(2)["PWD"]);
+  EXPECT_EQ(Seen(1)["PWD"], Seen(3)["PWD"]);
+  EXPECT_EQ(Seen(3)["QRX"], "0");
+}
 
 TEST_F(LauncherProgramTest, HelpVersionAndBadOptions) {
   const std::string qrx = std::string(KV_BUILD_DIR) + "/qrx";

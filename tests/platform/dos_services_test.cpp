@@ -249,6 +249,29 @@ TEST(DosServicesFiles, FindsNamesWithoutADriveInTheWorkingDirectory) {
   EXPECT_EQ(NameIn(area), "QRX.CFG");
 }
 
+// A session works in a folder of its own; the configuration files are the user's, shared by
+// every session.
+TEST(DosServicesFiles, ASessionFindsTheConfigurationFilesInTheConfigurationFolder) {
+  TestMachine m;
+  m.WriteFile("config/QRX.CFG", "cfg");
+  m.MakeDir("session");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{m.Host("A").string(), false};
+  machine.configDir = m.Host("config").string();
+  DosServices dos(machine, "", m.Host("session").string());
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("QRX.CFG", bytes), 0);
+  EXPECT_EQ(bytes, "cfg");
+  for (const char* name : {"QRX.DEF", "QRXJUKE0.BOX", "CHILD.BAT", "QRXSAVE.DAT", "QRXJUKE.BOX"})
+    ASSERT_EQ(dos.WriteFile(name, name), 0) << name;
+  EXPECT_EQ(m.ReadFile("config/QRX.DEF"), "QRX.DEF");
+  EXPECT_EQ(m.ReadFile("config/QRXJUKE0.BOX"), "QRXJUKE0.BOX");
+  EXPECT_EQ(m.ReadFile("session/CHILD.BAT"), "CHILD.BAT");
+  EXPECT_EQ(m.ReadFile("session/QRXSAVE.DAT"), "QRXSAVE.DAT");
+  EXPECT_EQ(m.ReadFile("session/QRXJUKE.BOX"), "QRXJUKE.BOX");
+  EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
+}
+
 TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   TestMachine m;
   m.MakeDir("A/MUSIC/Long Folder Name");
