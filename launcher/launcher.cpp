@@ -147,20 +147,27 @@ bool WriteNewFile(const fs::path& dir, std::string_view name, const std::string&
   return false;
 }
 
-// The private machine directory, removed with everything in it however the launcher ends.
+// The private machine directory, removed with everything in it however the launcher ends; its
+// lock tells other launchers that it is in use.
 struct MachineFolder {
   std::string path;
+  FolderLock lock;
   ~MachineFolder() { RemoveTree(path); }
 };
 
-bool MakeMachineFolder(const LauncherContext& context, std::string& path, std::string& message) {
+bool MakeMachineFolder(const LauncherContext& context, MachineFolder& folder,
+                       std::string& message) {
   std::vector<std::string> parents;
   std::string runtime = Variable(context, "XDG_RUNTIME_DIR");
   if (!runtime.empty() && runtime[0] == '/' && IsFolder(runtime)) parents.push_back(runtime);
   std::string temp = Variable(context, "TMPDIR");
   parents.push_back(!temp.empty() && temp[0] == '/' && IsFolder(temp) ? temp : "/tmp");
-  for (const auto& parent : parents)
-    if (MakePrivateDirectory(parent, kMachinePrefix, path, message)) return true;
+  // What launchers that were killed left behind goes first.
+  for (const auto& parent : parents) RemoveAbandonedFolders(parent, kMachinePrefix);
+  for (const auto& parent : parents) {
+    if (!MakePrivateDirectory(parent, kMachinePrefix, folder.path, message)) continue;
+    return folder.lock.Take(folder.path, message);
+  }
   return false;
 }
 
@@ -527,7 +534,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   }
 
   MachineFolder machineFolder;
-  if (!MakeMachineFolder(context, machineFolder.path, message)) {
+  if (!MakeMachineFolder(context, machineFolder, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }

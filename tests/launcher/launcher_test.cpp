@@ -20,17 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stand-in for qrx-select, driven by the files of $PLAN: start n records what it sees into
-// start<n>.txt, then kills itself with the signal in <n>.kill, signals its parent with the one in
-// <n>.parent, leaves <n>.bat as CHILD.BAT, and exits with the status in <n>.status.
+// start<n>.txt and its process number into pid<n>, then kills itself with the signal in <n>.kill,
+// signals the launcher (the parent of the keeper of its process group) with the one in <n>.parent,
+// leaves <n>.bat as CHILD.BAT, and exits with the status in <n>.status.
 constexpr const char* kFakeSelector =
     "#!/bin/sh\n"
     "n=$(( $(cat \"$PLAN/count\" 2>/dev/null || echo 0) + 1 ))\n"
     "echo $n > \"$PLAN/count\"\n"
+    "echo $$ > \"$PLAN/pid$n\"\n"
     "{ echo \"PWD=$(pwd -P)\"; echo \"ARGS=$*\"; echo \"QRX=${QRX-unset}\"; echo \"TMP=$TMP\";\n"
     "  echo \"TEMP=${TEMP-unset}\"; echo \"COMSPEC=$COMSPEC\"; echo \"MACHINE=$QRX_MACHINE\";\n"
     "  echo \"FOO=${FOO-unset}\"; echo \"PATH=$PATH\";\n"
     "  sed 's/^/M:/' \"$QRX_MACHINE/MACHINE\"; } > \"$PLAN/start$n.txt\"\n"
-    "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $PPID; exec sleep 5; fi\n"
+    "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $(ps -o ppid= -p $PPID); "
+    "exec sleep 5; fi\n"
     "if [ -f \"$PLAN/$n.kill\" ]; then kill -$(cat \"$PLAN/$n.kill\") $$; fi\n"
     "if [ -f \"$PLAN/$n.bat\" ]; then cp \"$PLAN/$n.bat\" CHILD.BAT; fi\n"
     "exit $(cat \"$PLAN/$n.status\" 2>/dev/null || echo 0)\n";
@@ -40,7 +43,8 @@ constexpr const char* kRecorder =
     "#!/bin/sh\n"
     "{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$RECORD\"\n";
 
-// A player that the user stops with Ctrl+C (the terminal sends it to us too).
+// A player that the user stops with Ctrl+C (the terminal sends it to the keeper of its process
+// group too).
 constexpr const char* kInterrupted = "#!/bin/sh\nkill -INT $PPID\nsleep 0.2\nexit 130\n";
 
 constexpr const char* kPlayBatch =
@@ -545,6 +549,41 @@ TEST_F(LauncherProgramTest, TheCommandInterpreterRunsBatchesAndTheShell) {
   ProgramOutcome outcome = RunQrx(command, {});
   EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
   EXPECT_EQ(Read("record.txt"), (root / "home").string() + "\n");
+}
+
+// Without its launcher the selector cannot get keys: it ends too. The machine folder that the
+// killed launcher left is removed by the next start of qrx.
+TEST_F(LauncherProgramTest, ASelectorEndsWithItsKilledLauncherAndTheNextStartClearsUp) {
+  fs::copy_file(std::string(KV_BUILD_DIR) + "/qrx", root / "bin/qrx");
+  const std::vector<std::string> arguments = {"--config", (root / "config").string(), "--drive",
+                                              "A=" + root.string()};
+  Plan(1, "parent", "KILL");
+  ProgramOutcome outcome = RunQrx((root / "bin/qrx").string(), arguments);
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
+  EXPECT_EQ(outcome.code, SIGKILL);
+  std::string selector = Read("plan/pid1");
+  while (!selector.empty() && selector.back() == '\n') selector.pop_back();
+  ProgramCall probe;
+  probe.path = "/bin/sh";
+  probe.arguments = {"sh", "-c",
+                     "for i in 1 2 3 4 5 6 7 8 9 10; do case $(ps -o stat= -p " + selector +
+                         ") in ''|Z*) exit 1;; esac; sleep 0.2; done"};
+  EXPECT_EQ(RunProgram(probe).code, 1) << "the selector " << selector << " still runs";
+  std::string left = Seen(1)["MACHINE"];
+  ASSERT_TRUE(fs::exists(left));
+
+  // A folder of a launcher that still runs stays, and so does anything not ours.
+  fs::create_directory(root / "run/kvLIVE01");
+  FolderLock live;
+  std::string message;
+  ASSERT_TRUE(live.Take((root / "run/kvLIVE01").string(), message)) << message;
+  fs::create_directory(root / "run/other");
+  Plan(2, "bat", ExitBatch());
+  outcome = RunQrx((root / "bin/qrx").string(), arguments);
+  EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(root / "run/kvLIVE01"));
+  EXPECT_TRUE(fs::exists(root / "run/other"));
 }
 
 TEST_F(LauncherProgramTest, ATerminationSignalRemovesTheMachineDirectory) {
