@@ -8,6 +8,7 @@
 
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
+#include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "platform/sjis_display.h"
@@ -511,7 +512,9 @@ bool ChildBatchExists(Session& s) {
 
 // The selector reads its configuration from, and leaves its batch in, the working directory.
 void PlaceSelector(Session& s, ProgramCall& call) {
-  if (s.in.waitAfterFailure && s.failedSinceSelector) PressKeyToReturn(Err(s));
+  // A key read here is a key of the user's: what follows is no loop.
+  if (s.in.waitAfterFailure && s.failedSinceSelector && PressKeyToReturn(Err(s)))
+    s.in.keylessStarts = 0;
   s.failedSinceSelector = false;
   call.workingDir = s.in.workingDir;
   call.role = ChildRole::kSelector;
@@ -579,6 +582,34 @@ void AnnounceProgram(Session& s, const std::string& name, std::string played) {
   Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
 }
 
+Flow RunLines(Session& s, std::string_view text);
+
+// The selector has ended: its batch comes next, unless it left none, ended as a failure (then
+// its batch, the exit batch, runs here and nothing after it) or keeps ending at once.
+Flow AfterSelector(Session& s, const ProgramOutcome& outcome,
+                   std::chrono::steady_clock::duration took) {
+  ++s.result.selectorStarts;
+  bool looping = NoteSelectorRun(s.in, took, s.result.selectorEnd);
+  bool failed = outcome.how != ProgramOutcome::How::kExited || outcome.code != 0;
+  bool batch = ChildBatchExists(s);
+  if (failed || !batch) s.result.selectorOutcome = outcome;
+  if (!batch) {
+    s.result.selectorLeftNoBatch = true;
+    return Flow::kStop;
+  }
+  if (failed) {
+    s.result.selectorFailed = true;
+    std::string text;
+    if (s.in.dos->ReadFile(kChildBatch, text) == 0) RunLines(s, text);
+    return Flow::kStop;
+  }
+  if (looping) {
+    s.result.selectorLooping = true;
+    return Flow::kStop;
+  }
+  return Flow::kNext;
+}
+
 Flow RunProgramLine(Session& s, std::string_view line) {
   std::vector<std::string> words = Words(line);
   if (words.empty()) return Flow::kNext;
@@ -616,13 +647,10 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   RecordCtrlBreak(s.in);
   Out(s) << std::flush;
   call.terminal = s.in.terminal;
+  const auto started = std::chrono::steady_clock::now();
   ProgramOutcome outcome = RunProgram(call);
   if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
-  if (selector && !ChildBatchExists(s)) {
-    s.result.selectorLeftNoBatch = true;
-    s.result.selectorOutcome = outcome;
-    return Flow::kStop;
-  }
+  if (selector) return AfterSelector(s, outcome, std::chrono::steady_clock::now() - started);
   ReportOutcome(s, name, outcome);
   return Flow::kNext;
 }
@@ -752,6 +780,7 @@ BatchResult RunChain(Session& s, std::string text) {
     if (!ReadBatch(s.in, name, text)) {
       Complain(s, ToUtf8(name) + ": batch file not found");
       s.result.programFailed = s.failedSinceSelector = true;
+      s.result.batchMissing = true;
       break;
     }
   }
@@ -777,11 +806,44 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
   return RunChain(s, std::string(text));
 }
 
-void PressKeyToReturn(std::ostream& out) {
-  if (!InputIsTerminal()) return;
+bool PressKeyToReturn(std::ostream& out) {
+  if (!InputIsTerminal()) return false;
   out << kReturnPrompt << std::flush;
   WaitForKey();
   out << '\n' << std::flush;
+  return true;
+}
+
+bool NoteSelectorRun(Interpreter& interpreter, std::chrono::steady_clock::duration took,
+                     SelectorEnd& end) {
+  // No report: the selector was killed, or is not ours; it read no key that we know of.
+  if (interpreter.machineDir.empty() || !TakeSelectorEnd(interpreter.machineDir, end))
+    end = SelectorEnd{};
+  if (end.keyRead || took >= kQuickStart) {
+    interpreter.keylessStarts = 0;
+    return false;
+  }
+  return ++interpreter.keylessStarts > kMaxKeylessStarts;
+}
+
+void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome& outcome,
+                           const SelectorEnd& end, bool leftNoBatch) {
+  RestoreTerminalScreen();
+  if (interpreter.terminal) interpreter.terminal->Restore();
+  std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
+  if (interpreter.out) *interpreter.out << std::flush;
+  if (end.error != 0) {
+    err << "qrx: error " << end.error << ": " << end.text;
+    if (!end.file.empty()) err << " (" << end.file << ")";
+    err << "\n";
+  }
+  if (leftNoBatch) {
+    err << "qrx: the selector " << DescribeOutcome(outcome) << " and left no " << kChildBatch
+        << "; stopping.\n";
+  } else if (end.error == 0) {
+    err << "qrx: the selector " << DescribeOutcome(outcome) << "\n";
+  }
+  err << std::flush;
 }
 
 void RecordCtrlBreak(Interpreter& interpreter) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/dos_services.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 namespace {
@@ -193,20 +195,27 @@ std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
   return std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
 }
 
-void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome,
-                   const std::string& selector) {
+// A selector that ended without a batch: why it could not start, or how it ended.
+void ReportNoBatch(const Interpreter& interpreter, const ProgramOutcome& outcome,
+                   const SelectorEnd& end, const std::string& selector) {
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
-    Err(context) << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n";
-  } else {
-    Err(context) << "qrx: the selector " << DescribeOutcome(outcome) << " and left no "
-                 << kChildBatch << "; stopping.\n";
+    std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
+    err << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n"
+        << std::flush;
+    return;
   }
-  Err(context) << std::flush;
+  ReportSelectorFailure(interpreter, outcome, end, true);
 }
 
 // The selector found no terminal to run in and has said so.
 bool NoTerminal(const ProgramOutcome& outcome) {
   return outcome.how == ProgramOutcome::How::kExited && outcome.code == kStatusNoTerminal;
+}
+
+void ReportLoop(const LauncherContext& context) {
+  Err(context) << "qrx: the selector ended at once " << kMaxKeylessStarts + 1
+               << " times in a row without reading a key; stopping.\n"
+               << std::flush;
 }
 
 // The /C form: the selector, then its batch, until the exit batch.
@@ -230,14 +239,18 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     call.role = ChildRole::kSelector;
     call.terminal = interpreter.terminal;
     Out(context) << std::flush;
+    const auto started = std::chrono::steady_clock::now();
     ProgramOutcome outcome = RunProgram(call);
     if (PendingEndSignal()) return kStatusFailed;
+    SelectorEnd end;
+    bool looping = NoteSelectorRun(interpreter, std::chrono::steady_clock::now() - started, end);
+    bool failed = outcome.how != ProgramOutcome::How::kExited || outcome.code != 0;
 
     dos = LoadMachine(context, machineDir, sessionDir);
     if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
       if (NoTerminal(outcome)) return kStatusNoTerminal;
-      ReportNoBatch(context, outcome, selector);
+      ReportNoBatch(interpreter, outcome, end, selector);
       return kStatusFailed;
     }
     interpreter.dos = dos.get();
@@ -248,10 +261,21 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
       Err(context) << "qrx: cannot read the selector's " << kChildBatch << "\n";
       return kStatusFailed;
     }
+    // After a failure the batch is the exit batch, and we stop whatever it was.
+    if (failed) {
+      ReportSelectorFailure(interpreter, outcome, end, false);
+      return kStatusFailed;
+    }
     // The exit batch deletes itself; a play batch stays.
     if (!ChildBatchThere(*dos)) return 0;
-    if ((result.programFailed || result.stopped) && context.interactive)
-      PressKeyToReturn(Err(context));
+    if (looping) {
+      ReportLoop(context);
+      return kStatusFailed;
+    }
+    // A key read here is a key of the user's: what follows is no loop.
+    if ((result.programFailed || result.stopped) && context.interactive &&
+        PressKeyToReturn(Err(context)))
+      interpreter.keylessStarts = 0;
   }
 }
 
@@ -273,10 +297,23 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   }
   if (result.selectorLeftNoBatch) {
     if (NoTerminal(result.selectorOutcome)) return kStatusNoTerminal;
-    ReportNoBatch(context, result.selectorOutcome, selector);
+    ReportNoBatch(interpreter, result.selectorOutcome, result.selectorEnd, selector);
     return kStatusFailed;
   }
-  if (ChildBatchThere(*dos)) {
+  if (result.selectorFailed) {
+    ReportSelectorFailure(interpreter, result.selectorOutcome, result.selectorEnd, false);
+    return kStatusFailed;
+  }
+  if (result.selectorLooping) {
+    ReportLoop(context);
+    return kStatusFailed;
+  }
+  if (result.selectorStarts == 0) {
+    Err(context) << "qrx: " << kLauncherBatch << " did not start the selector " << selector
+                 << "; stopping.\n";
+    return kStatusFailed;
+  }
+  if (result.batchMissing || ChildBatchThere(*dos)) {
     Err(context) << "qrx: " << kLauncherBatch << " ended without the exit batch; stopping.\n";
     return kStatusFailed;
   }

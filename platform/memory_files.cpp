@@ -160,6 +160,11 @@ void MemoryFiles::PutLink(const std::string& path, const std::string& target) {
   Place(ParentOf(path), path.substr(path.find_last_of('/') + 1), std::move(link));
 }
 
+void MemoryFiles::SetMode(const std::string& path, unsigned mode) {
+  std::string resolved;
+  if (Resolve(path, true, resolved) == 0) nodes_.at(resolved).mode = mode;
+}
+
 bool MemoryFiles::Exists(const std::string& path) {
   std::string resolved;
   return Resolve(path, true, resolved) == 0;
@@ -209,6 +214,7 @@ int MemoryFiles::Read(const std::string& path, std::size_t maxBytes, std::size_t
   if (int error = Resolve(path, true, resolved)) return error;
   const Node& node = nodes_.at(resolved);
   if (node.kind == HostStat::Kind::kDirectory) return EISDIR;
+  if ((node.mode & 0444) == 0) return EACCES;
   bytes = node.bytes.substr(0, maxBytes);
   return 0;
 }
@@ -220,6 +226,7 @@ int MemoryFiles::Replace(const std::string& target, std::string_view bytes, int 
   if (auto it = nodes_.find(path);
       it != nodes_.end() && it->second.kind == HostStat::Kind::kDirectory)
     return EISDIR;
+  if ((nodes_.at(folder).mode & 0200) == 0) return EACCES;
   Node file;
   file.bytes = std::string(bytes);
   if (mode >= 0) file.mode = static_cast<unsigned>(mode);
@@ -233,6 +240,7 @@ int MemoryFiles::Remove(const std::string& path) {
   if (int error = ResolveParent(path, folder, name)) return error;
   Node& parent = nodes_.at(folder);
   if (!parent.children.count(name)) return ENOENT;
+  if ((parent.mode & 0200) == 0) return EACCES;
   const std::string full = Join(folder, name);
   if (nodes_.at(full).kind == HostStat::Kind::kDirectory) return EISDIR;
   nodes_.erase(full);

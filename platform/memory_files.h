@@ -22,6 +22,9 @@ class MemoryFiles : public HostFiles {
   void MakeFolder(const std::string& path);
   void PutFile(const std::string& path, std::string_view bytes);
   void PutLink(const std::string& path, const std::string& target);
+  // The permission bits of an entry: a file without a read bit cannot be read, a folder without
+  // a write bit takes no new entry, as for a user who is not the superuser.
+  void SetMode(const std::string& path, unsigned mode);
   // Drops everything but the root.
   void Clear();
 

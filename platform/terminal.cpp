@@ -140,6 +140,7 @@ struct Terminal::Impl {
   TextScreen& screen;
   DosServices* dos;
   State state = State::kNotStarted;
+  bool keyRead = false;
   FILE* tty = nullptr;
   SCREEN* term = nullptr;
   bool colours = false;
@@ -682,6 +683,7 @@ std::string Terminal::ReadKey(int waitMs) {
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
+  t.keyRead = true;
   t.shiftKind = next.shifted;
   t.repeats = 0;
   t.arrowDown = next.shifted != ShiftedArrow::kNone;
@@ -754,6 +756,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+bool Terminal::KeyWasRead() const {
+  return impl_->keyRead;
 }
 
 void Terminal::Resume() {

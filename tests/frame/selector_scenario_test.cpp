@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
 #include "platform/dos_names.h"
 #include "platform/key_codes.h"
+#include "platform/selector_end.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -171,8 +173,12 @@ TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
 TEST_F(SelectorScenario, AnErrorInTheConfigurationNamesItsLineAndQuits) {
   m.WriteFile("config/QRX.CFG", "*EXEC\r\n.MID=1\r\n\r\n*EXEC_END\r\n");
   m.keys.Push("x");
-  EXPECT_EQ(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C"), 0);
+  SelectorEnd end;
+  EXPECT_EQ(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C", &end),
+            kStatusFatalError);
   EXPECT_EQ(m.Row(1), "QRX.CFGの 3 行目に誤りがあります。");
+  EXPECT_EQ(end, (SelectorEnd{false, 77, "QRX.CFGの 3 行目に誤りがあります。",
+                              m.Host("config/QRX.CFG").string()}));
   EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
 }
 

@@ -13,6 +13,7 @@
 #include "launcher/default_config.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 namespace {
@@ -22,7 +23,8 @@ namespace fs = std::filesystem;
 // A stand-in for qrx-select, driven by the files of $PLAN: start n records what it sees into
 // start<n>.txt and its process number into pid<n>, then kills itself with the signal in <n>.kill,
 // signals the launcher (the parent of the keeper of its process group) with the one in <n>.parent,
-// leaves <n>.bat as CHILD.BAT, and exits with the status in <n>.status.
+// leaves <n>.bat as CHILD.BAT and <n>.end as its report to the launcher (default.bat and
+// default.end for a start without its own), and exits with the status in <n>.status.
 constexpr const char* kFakeSelector =
     "#!/bin/sh\n"
     "n=$(( $(cat \"$PLAN/count\" 2>/dev/null || echo 0) + 1 ))\n"
@@ -35,7 +37,10 @@ constexpr const char* kFakeSelector =
     "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $(ps -o ppid= -p $PPID); "
     "exec sleep 5; fi\n"
     "if [ -f \"$PLAN/$n.kill\" ]; then kill -$(cat \"$PLAN/$n.kill\") $$; fi\n"
-    "if [ -f \"$PLAN/$n.bat\" ]; then cp \"$PLAN/$n.bat\" CHILD.BAT; fi\n"
+    "b=\"$PLAN/$n.bat\"; [ -f \"$b\" ] || b=\"$PLAN/default.bat\"\n"
+    "if [ -f \"$b\" ]; then cp \"$b\" CHILD.BAT; fi\n"
+    "e=\"$PLAN/$n.end\"; [ -f \"$e\" ] || e=\"$PLAN/default.end\"\n"
+    "if [ -f \"$e\" ]; then cp \"$e\" \"$QRX_MACHINE/SELECTOR\"; fi\n"
     "exit $(cat \"$PLAN/$n.status\" 2>/dev/null || echo 0)\n";
 
 // A player that records its folder and arguments into $RECORD.
@@ -339,6 +344,48 @@ TEST_F(LauncherTest, ASelectorThatLeavesNoBatchStopsTheLauncher) {
   EXPECT_NE(err.str().find("could not be started"), std::string::npos) << err.str();
 }
 
+// After the error screen the selector ends as a failure, with the exit batch written: the batch
+// runs, and the launcher says which error it was and ends with status 1.
+TEST_F(LauncherTest, AnErrorScreenEndsTheLauncherWithTheErrorOnStandardError) {
+  for (bool batchForm : {false, true}) {
+    SCOPED_TRACE(batchForm ? "QRX.BAT" : "the loop");
+    fs::remove_all(root / "plan");
+    fs::create_directory(root / "plan");
+    err.str("");
+    options.batchForm = batchForm;
+    Plan(1, "bat", ExitBatch());
+    Plan(1, "status", "3");
+    Plan(1, "end",
+         SelectorEndText(SelectorEnd{true, 77, "QRX.CFGの 3 行目に誤りがあります。",
+                                     "/home/ann/.config/qrx/QRX.CFG"}));
+    EXPECT_EQ(RunLauncher(options, context), 1);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(err.str(),
+              "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 "
+              "(/home/ann/.config/qrx/QRX.CFG)\n");
+    EXPECT_FALSE(fs::exists(Seen(1)["MACHINE"]));
+  }
+}
+
+// A selector that ends at once, again and again, without reading a key, is a loop: it stops.
+// Starts that read keys go on.
+TEST_F(LauncherTest, ASelectorThatEndsAtOnceWithoutAKeyAgainAndAgainIsStopped) {
+  Write("plan/default.bat", "@ECHO OFF\r\nSET QRX=0\r\n");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_NE(err.str().find("without reading a key"), std::string::npos) << err.str();
+  EXPECT_GT(Starts(), 20);  // more than a jukebox of 20 makes
+  EXPECT_LT(Starts(), 100);
+
+  fs::remove_all(root / "plan");
+  fs::create_directory(root / "plan");
+  err.str("");
+  Write("plan/default.bat", "@ECHO OFF\r\nSET QRX=0\r\n");
+  Write("plan/default.end", SelectorEndText(SelectorEnd{true, 0, "", ""}));
+  Plan(150, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 150);
+}
+
 TEST_F(LauncherTest, AFailedPlayerIsReportedAndTheSelectorComesBack) {
   Plan(1, "bat", "@ECHO OFF\r\nNOSUCHPLAYER SONG.MID\r\nSET QRX=0\r\n");
   Plan(2, "bat", ExitBatch());
@@ -384,6 +431,16 @@ TEST_F(LauncherTest, TheBatchFormNeverLoopsOnASelectorThatLeavesNoBatch) {
   EXPECT_EQ(RunLauncher(options, context), 1);
   EXPECT_EQ(Starts(), 1);
   EXPECT_NE(err.str().find("left no CHILD.BAT"), std::string::npos) << err.str();
+}
+
+// QRX.BAT that cannot start the selector ends with a clear message and status 1.
+TEST_F(LauncherTest, TheBatchFormSaysWhenTheSelectorCannotStart) {
+  options.batchForm = true;
+  fs::remove(root / "bin/qrx-select");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_NE(err.str().find("qrx-select: program not found"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("qrx: QRX.BAT did not start the selector"), std::string::npos)
+      << err.str();
 }
 
 TEST_F(LauncherTest, FirstUseCreatesTheConfigurationAndLaterRunsKeepIt) {

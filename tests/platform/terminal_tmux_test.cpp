@@ -91,8 +91,11 @@ TEST_F(TerminalTmuxTest, ErrorScreenWaitsForAKeyAndTheTerminalComesBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(Contains(Rows(), "status=")) << "the program must wait for a key" << Screen();
   Keys("x");
-  ExpectShellBack("status=0");
-  EXPECT_FALSE(Contains(Rows(), kMissingConfiguration)) << Screen();
+  ExpectShellBack("status=3");  // after the error screen, as a failure
+  // Without a launcher to say it, the selector says which error it was.
+  EXPECT_TRUE(Contains(Rows(), "qrx-select: error 81: " + kMissingConfiguration + " (" +
+                                   (tmux_.dir() / "work/QRX.CFG").string() + ")"))
+      << Screen();
 }
 
 TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
@@ -108,7 +111,7 @@ TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
   ASSERT_TRUE(tmux_.ExpectRows(1, Pane(kMissingConfiguration, 26)));
   EXPECT_FALSE(Contains(Rows(), "status=")) << Screen();
   Keys("y");
-  ExpectShellBack("status=0");
+  ExpectShellBack("status=3");
 }
 
 TEST_F(TerminalTmuxTest, TerminationSignalRestoresTheTerminal) {
