@@ -116,7 +116,11 @@ void ErrorScreen(SharedState& state, int number, int line, const std::string& re
 void ErrorTrap(SharedState& state, const FatalError& error) {
   state.errorFlag = true;
   ErrorScreen(state, error.number, error.line, error.reason);
-  WaitKey(state);
+  try {
+    WaitKey(state);
+  } catch (const QuitRequest&) {
+    // A key that leaves the program is a key too.
+  }
   int playerNo = 0;
   try {
     HandOff(state, "", "", playerNo, HandOffMode::kNormal);

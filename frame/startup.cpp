@@ -103,8 +103,12 @@ int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* en
   int status = 0;
   try {
     try {
-      StartUp(*state, commandTail);
-      MainLoop(*state);
+      try {
+        StartUp(*state, commandTail);
+        MainLoop(*state);
+      } catch (const QuitRequest&) {
+        Quit(*state);
+      }
     } catch (const FatalError& error) {
       if (end) DescribeError(*state, error, *end);
       ErrorTrap(*state, error);

@@ -103,8 +103,10 @@ TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
   Type(Run(" /PKV98 /C") + "; echo status=$?");
   ASSERT_TRUE(
       tmux_.ExpectRows(1, Pane("Kotavine needs a terminal of at least 80 x 25; this one is\n"
-                               "60 x 20. Please enlarge it.\n"
-                               "端末の大きさを 80 x 25 以上に広げてください。",
+                               "60 x 20. Please enlarge it, or press q, Esc or Ctrl+C to\n"
+                               "quit.\n"
+                               "端末の大きさを 80 x 25 以上に広げてください。\n"
+                               "q、Esc、Ctrl+C で終了します。",
                                20)));
   Keys("x");  // dropped: the screen cannot be seen yet
   ASSERT_EQ(Tmux("resize-window -t kv -x 90 -y 26"), 0);
