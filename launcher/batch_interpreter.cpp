@@ -533,14 +533,7 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
                     DosErrorText(status));
     return false;
   }
-  // Host programs want host folders: a DOS path in TMP or TEMP is passed as the folder it
-  // names.
-  for (const char* variable : {"TMP", "TEMP"}) {
-    std::string value, host;
-    if (FindVariable(call.environment, variable, value) && HasDrive(value) &&
-        dos.HostPath(value, host) == 0)
-      SetVariable(call.environment, variable, host);
-  }
+  HostTemporaryFolders(dos, call.environment);
   return true;
 }
 
@@ -855,6 +848,15 @@ void RecordCtrlBreak(Interpreter& interpreter) {
   if (!LoadMachineState(interpreter.machineDir, machine, message)) return;
   machine.ctrlBreak = true;
   SaveMachineState(interpreter.machineDir, machine, message);
+}
+
+void HostTemporaryFolders(DosServices& dos, std::vector<std::string>& environment) {
+  for (const char* variable : {"TMP", "TEMP"}) {
+    std::string value, host;
+    if (FindVariable(environment, variable, value) && HasDrive(value) &&
+        dos.HostPath(value, host) == 0)
+      SetVariable(environment, variable, host);
+  }
 }
 
 bool FindVariable(const std::vector<std::string>& environment, std::string_view name,

@@ -98,6 +98,9 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text);
 // Writes a Ctrl+C seen during a program into the machine file, when there is one to write.
 void RecordCtrlBreak(Interpreter& interpreter);
 
+// Host programs want host folders: a DOS path in TMP or TEMP becomes the folder it names.
+void HostTemporaryFolders(DosServices& dos, std::vector<std::string>& environment);
+
 // The environment as a list of NAME=value strings: the value of a name (false when it is not
 // there), and setting or removing one (names compared exactly).
 bool FindVariable(const std::vector<std::string>& environment, std::string_view name,

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "handoff/hand_off.h"
+#include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
@@ -641,6 +642,24 @@ TEST_F(LauncherProgramTest, ASelectorEndsWithItsKilledLauncherAndTheNextStartCle
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(root / "run/kvLIVE01"));
   EXPECT_TRUE(fs::exists(root / "run/other"));
+}
+
+// The shell of the vertical bar is a host program like any player: TMP and TEMP name the host
+// folder, not the DOS path the selector works with.
+TEST_F(LauncherProgramTest, TheShellSeesTheTemporaryFolderAsAHostPath) {
+  fs::create_directory(root / "machine");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{root.string(), false};
+  std::string message;
+  ASSERT_TRUE(SaveMachineState((root / "machine").string(), machine, message));
+  Write("bin/shell", "#!/bin/sh\necho \"$TMP $TEMP\" > \"$RECORD\"\n", true);
+  context.environment.push_back("QRX_MACHINE=" + (root / "machine").string());
+  context.environment.push_back("SHELL=" + (root / "bin/shell").string());
+  SetVariable(context.environment, "TMP", "A:\\HOME");
+  SetVariable(context.environment, "TEMP", "A:\\HOME");
+  ProgramOutcome outcome = RunQrx(std::string(KV_BUILD_DIR) + "/qrx-command", {});
+  EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("record.txt"), (root / "home").string() + " " + (root / "home").string() + "\n");
 }
 
 TEST_F(LauncherProgramTest, ATerminationSignalRemovesTheMachineDirectory) {
