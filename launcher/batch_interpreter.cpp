@@ -494,12 +494,12 @@ std::string LocateProgram(Session& s, std::string_view word) {
   }
   std::string path;
   if (!FindVariable(s.in.environment, "PATH", path)) path = kDefaultPath;
-  std::string found = FindProgram(name, path);
+  std::string found = s.in.findProgram(name, path);
   if (found.empty() && name.find('/') == std::string::npos) {
     // DOS names are upper case; host programs mostly lower case.
     std::string lower = name;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower != name) found = FindProgram(lower, path);
+    if (lower != name) found = s.in.findProgram(lower, path);
   }
   return found;
 }
@@ -641,7 +641,7 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   Out(s) << std::flush;
   call.terminal = s.in.terminal;
   const auto started = std::chrono::steady_clock::now();
-  ProgramOutcome outcome = RunProgram(call);
+  ProgramOutcome outcome = s.in.runProgram(call);
   if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
   if (selector) return AfterSelector(s, outcome, std::chrono::steady_clock::now() - started);
   ReportOutcome(s, name, outcome);

@@ -47,6 +47,9 @@ struct Interpreter {
   bool announcePrograms = false;
   // Starts of the selector, one after another, that ended at once without reading a key.
   int keylessStarts = 0;
+  // How programs are found on PATH and run: the host's own, or a test's stand-ins.
+  std::string (*findProgram)(std::string_view name, std::string_view pathValue) = FindProgram;
+  ProgramOutcome (*runProgram)(const ProgramCall& call) = RunProgram;
 };
 
 struct BatchResult {

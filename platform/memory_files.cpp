@@ -49,6 +49,10 @@ void MemoryFiles::Clear() {
   nodes_["/"] = std::move(root);
 }
 
+void MemoryFiles::Changed(const std::string& path) {
+  if (recording_) changes_.push_back(path);
+}
+
 void MemoryFiles::Touch(Node& node) {
   clock_ += kTickNs;
   node.mtimeNs = node.ctimeNs = kStartNs + clock_;
@@ -231,7 +235,7 @@ int MemoryFiles::Replace(const std::string& target, std::string_view bytes, int 
   file.bytes = std::string(bytes);
   if (mode >= 0) file.mode = static_cast<unsigned>(mode);
   Place(folder, name, std::move(file));
-  changes_.push_back(path);
+  Changed(path);
   return 0;
 }
 
@@ -246,7 +250,7 @@ int MemoryFiles::Remove(const std::string& path) {
   nodes_.erase(full);
   parent.children.erase(name);
   Touch(parent);
-  changes_.push_back(full);
+  Changed(full);
   return 0;
 }
 
@@ -270,7 +274,7 @@ int MemoryFiles::SetModificationTime(const std::string& path, int64_t mtimeNs) {
   if (!nodes_.at(folder).children.count(name)) return ENOENT;
   const std::string full = Join(folder, name);
   nodes_.at(full).mtimeNs = mtimeNs;
-  changes_.push_back(full);
+  Changed(full);
   return 0;
 }
 

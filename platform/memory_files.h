@@ -31,8 +31,9 @@ class MemoryFiles : public HostFiles {
   bool Exists(const std::string& path);
   // The bytes of a file (links followed); empty when there is none.
   std::string Contents(const std::string& path);
-  // The paths (links not followed) of every entry that Replace, Remove or SetModificationTime
-  // changed since the last ClearChanges.
+  // With RecordChanges on: the paths (links not followed) of every entry that Replace, Remove or
+  // SetModificationTime changed since the last ClearChanges.
+  void RecordChanges(bool on) { recording_ = on; }
   const std::vector<std::string>& changes() const { return changes_; }
   void ClearChanges() { changes_.clear(); }
 
@@ -69,7 +70,10 @@ class MemoryFiles : public HostFiles {
   void Place(const std::string& folder, const std::string& name, Node node);
 
   std::map<std::string, Node> nodes_;
+  void Changed(const std::string& path);
+
   std::vector<std::string> changes_;
+  bool recording_ = false;
   int64_t clock_ = 0;
   uint64_t nextInode_ = 1;
 };
