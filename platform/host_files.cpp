@@ -141,7 +141,8 @@ class RealFiles : public HostFiles {
     return 0;
   }
 
-  int List(const std::string& folder, std::vector<HostFolderEntry>& entries) override {
+  int List(const std::string& folder, std::vector<HostFolderEntry>& entries,
+           bool kindsOnly) override {
     entries.clear();
     DIR* dir = opendir(folder.c_str());
     if (!dir) return errno;
@@ -149,9 +150,16 @@ class RealFiles : public HostFiles {
     while (struct dirent* e = readdir(dir)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       if (IsTemporaryName(e->d_name)) continue;
+      if (kindsOnly && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+        HostFolderEntry entry{e->d_name, HostStat{}, false};
+        entry.stat.kind =
+            e->d_type == DT_DIR ? HostStat::Kind::kDirectory : HostStat::Kind::kRegular;
+        entries.push_back(std::move(entry));
+        continue;
+      }
       struct stat es {};
       if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
-      entries.push_back(HostFolderEntry{e->d_name, FromStat(es)});
+      entries.push_back(HostFolderEntry{e->d_name, FromStat(es), true});
     }
     closedir(dir);
     return 0;

@@ -30,7 +30,8 @@ struct HostStat {
 
 struct HostFolderEntry {
   std::string name;
-  HostStat stat;  // of what the entry leads to
+  HostStat stat;       // of what the entry leads to
+  bool stated = true;  // false: only stat.kind is known (List with kindsOnly)
 };
 
 // A name that the temporary files of Replace and CreateHostFile take: every listing leaves it
@@ -45,8 +46,11 @@ class HostFiles {
   // The entry itself: a link is reported as kLink.
   virtual int LinkStat(const std::string& path, HostStat& stat) = 0;
   // Every entry of a folder but "." and "..", with what each leads to; an entry that cannot be
-  // looked at (a dangling link) and a temporary file of ours are left out.
-  virtual int List(const std::string& folder, std::vector<HostFolderEntry>& entries) = 0;
+  // looked at (a dangling link) and a temporary file of ours are left out. With kindsOnly, a
+  // plain file or folder whose kind the folder itself tells is not looked at further, so that a
+  // large folder costs one call, not one for each entry.
+  virtual int List(const std::string& folder, std::vector<HostFolderEntry>& entries,
+                   bool kindsOnly = false) = 0;
   // At most maxBytes of a file, reading on until its end; sizeHint: the size it is thought to
   // have, so that a file of that size costs one read.
   virtual int Read(const std::string& path, std::size_t maxBytes, std::size_t sizeHint,

@@ -196,7 +196,7 @@ int MemoryFiles::LinkStat(const std::string& path, HostStat& stat) {
   return 0;
 }
 
-int MemoryFiles::List(const std::string& folderPath, std::vector<HostFolderEntry>& entries) {
+int MemoryFiles::List(const std::string& folderPath, std::vector<HostFolderEntry>& entries, bool) {
   entries.clear();
   std::string folder;
   if (int error = Resolve(folderPath, true, folder)) return error;
@@ -206,7 +206,7 @@ int MemoryFiles::List(const std::string& folderPath, std::vector<HostFolderEntry
     if (IsTemporaryName(name)) continue;
     HostStat stat;
     if (Stat(Join(folder, name), stat) != 0) continue;
-    entries.push_back(HostFolderEntry{name, stat});
+    entries.push_back(HostFolderEntry{name, stat, true});
   }
   return 0;
 }

@@ -39,7 +39,9 @@ class MemoryFiles : public HostFiles {
 
   int Stat(const std::string& path, HostStat& stat) override;
   int LinkStat(const std::string& path, HostStat& stat) override;
-  int List(const std::string& folder, std::vector<HostFolderEntry>& entries) override;
+  // Every entry is looked at: it costs nothing here.
+  int List(const std::string& folder, std::vector<HostFolderEntry>& entries,
+           bool kindsOnly = false) override;
   int Read(const std::string& path, std::size_t maxBytes, std::size_t sizeHint,
            std::string& bytes) override;
   int Replace(const std::string& target, std::string_view bytes, int mode) override;

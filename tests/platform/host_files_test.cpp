@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,25 @@ TEST_F(CutShortWriteTest, AFailedWriteLeavesNothingAndSaysWhy) {
   EXPECT_EQ(outcome.code, 1);
   EXPECT_TRUE(HostNames("A/OUT").empty());
   EXPECT_NE(Read("out.txt").find("File too large"), std::string::npos) << Read("out.txt");
+}
+
+// A listing of kinds only looks at no entry that the folder tells the kind of, but at a link.
+TEST_F(CutShortWriteTest, AListingOfKindsOnlyLooksOnlyAtLinks) {
+  fs::create_symlink(root_ / "A/BIG.MID", root_ / "A/LINK.MID");
+  std::vector<HostFolderEntry> entries;
+  ASSERT_EQ(RealHostFiles().List((root_ / "A").string(), entries, true), 0);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "BIG.MID");
+  EXPECT_FALSE(entries[0].stated);
+  EXPECT_EQ(entries[0].stat.kind, HostStat::Kind::kRegular);
+  EXPECT_EQ(entries[1].name, "LINK.MID");
+  EXPECT_TRUE(entries[1].stated);
+  EXPECT_EQ(entries[1].stat.size, 64u * 1024);
+  EXPECT_EQ(entries[2].name, "OUT");
+  EXPECT_FALSE(entries[2].stated);
+  EXPECT_EQ(entries[2].stat.kind, HostStat::Kind::kDirectory);
 }
 
 }  // namespace
