@@ -575,10 +575,8 @@ void AnnounceProgram(Session& s, const std::string& name, std::string played) {
   Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
 }
 
-Flow RunLines(Session& s, std::string_view text);
-
-// The selector has ended: its batch comes next, unless it left none, ended as a failure (then
-// its batch, the exit batch, runs here and nothing after it) or keeps ending at once.
+// The selector has ended: its batch comes next, unless it left none, ended as a failure (its
+// batch can then only be the exit batch, which would change nothing) or keeps ending at once.
 Flow AfterSelector(Session& s, const ProgramOutcome& outcome,
                    std::chrono::steady_clock::duration took) {
   ++s.result.selectorStarts;
@@ -592,8 +590,6 @@ Flow AfterSelector(Session& s, const ProgramOutcome& outcome,
   }
   if (failed) {
     s.result.selectorFailed = true;
-    std::string text;
-    if (s.in.dos->ReadFile(kChildBatch, text) == 0) RunLines(s, text);
     return Flow::kStop;
   }
   if (looping) {

@@ -61,7 +61,7 @@ struct BatchResult {
   bool batchMissing = false;   // a batch that a line passed control to was not found
   int selectorStarts = 0;
   bool selectorLeftNoBatch = false;
-  // The selector ended as a failure (a status, a signal); its batch ran and the chain stopped.
+  // The selector ended as a failure (a status, a signal): the chain stopped.
   bool selectorFailed = false;
   // The selector ended at once, start after start, without reading a key: the chain stopped.
   bool selectorLooping = false;
@@ -72,7 +72,7 @@ struct BatchResult {
 // More starts in a row that end at once without a key than this are a loop (a jukebox of 20
 // makes 21).
 inline constexpr int kMaxKeylessStarts = 30;
-// A start of the selector and its batch shorter than this ended at once.
+// A run of the selector shorter than this ended at once.
 inline constexpr auto kQuickStart = std::chrono::seconds(2);
 
 inline constexpr std::string_view kBatchExtension = ".BAT";

@@ -253,17 +253,17 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
       ReportNoBatch(interpreter, outcome, end, selector);
       return kStatusFailed;
     }
+    // After a failure the batch can only be the exit batch, which would change nothing now.
+    if (failed) {
+      ReportSelectorFailure(interpreter, outcome, end, false);
+      return kStatusFailed;
+    }
     interpreter.dos = dos.get();
     BatchResult result = RunBatchFile(interpreter, kChildBatch);
     interpreter.dos = nullptr;
     if (result.endSignal || PendingEndSignal()) return kStatusFailed;
     if (!result.read) {
       Err(context) << "qrx: cannot read the selector's " << kChildBatch << "\n";
-      return kStatusFailed;
-    }
-    // After a failure the batch is the exit batch, and we stop whatever it was.
-    if (failed) {
-      ReportSelectorFailure(interpreter, outcome, end, false);
       return kStatusFailed;
     }
     // The exit batch deletes itself; a play batch stays.
