@@ -20,7 +20,13 @@ void RaiseError(SharedState& state, int number) {
     ErrorScreen(state, number, 0);
     return;
   }
-  throw FatalError{number, 0};
+  FatalError error(number);
+  const HostFailure& failure = state.dos.LastFailure();
+  if (failure.status == number) {
+    error.reason = failure.reason;
+    error.file = failure.hostPath;
+  }
+  throw error;
 }
 
 namespace {
@@ -30,11 +36,43 @@ std::string PrintedNumber(long long n) {
   return NumberText(n) + " ";
 }
 
+bool IsConventional(int number) {
+  return (number >= 1 && number <= 70) || (number >= 72 && number <= 76);
+}
+
+// What stands in the brackets of a conventional number: the configured text, else the host's
+// reason.
+std::string BracketText(const SharedState& state, int number, const std::string& reason) {
+  const std::string& text = state.errorTexts[number];
+  return text.empty() ? reason : text;
+}
+
 }  // namespace
 
-void ErrorScreen(SharedState& state, int number, int line) {
+std::string ErrorText(const SharedState& state, const FatalError& error) {
+  const int number = error.number;
+  if (IsConventional(number)) return BracketText(state, number, error.reason);
+  switch (number) {
+    case kErrCfgMalformed:
+      return std::string(kTextCfgPrefix) + PrintedNumber(error.line) +
+             std::string(kTextCfgMalformed);
+    case kErrCfgLimit:
+      return PrintedNumber(error.line) + std::string(kTextCfgLimit);
+    case kErrCfgBadOption:
+      return std::string(kTextCfgPrefix) + PrintedNumber(error.line) +
+             std::string(kTextCfgBadOption);
+    case kErrCfgDuplicate:
+      return std::string(kTextCfgDuplicate);
+    case kErrCfgMissing:
+      return std::string(kTextCfgMissing);
+    default:
+      return state.errorTexts[77];
+  }
+}
+
+void ErrorScreen(SharedState& state, int number, int line, const std::string& reason) {
   TextScreen& screen = state.screen;
-  if ((number >= 1 && number <= 70) || (number >= 72 && number <= 76)) {
+  if (IsConventional(number)) {
     screen.ClearAll();
     screen.SetColour(kColourHeading);
     screen.Locate(1, 1);
@@ -44,7 +82,7 @@ void ErrorScreen(SharedState& state, int number, int line) {
     screen.Print(kTextErrorNo);
     screen.Print(PrintedNumber(number));
     screen.Print(kTextOpenBracket);
-    screen.Print(state.errorTexts[number]);
+    screen.Print(BracketText(state, number, reason));
     screen.PrintLine(kTextCloseBracket);
     screen.PrintLine(kTextEmergencyStop);
     return;
@@ -59,26 +97,12 @@ void ErrorScreen(SharedState& state, int number, int line) {
       screen.Print(Blanks(kStatusWidth));
       return;
     case kErrCfgMalformed:
-      screen.Locate(1, 1);
-      screen.PrintLine(std::string(kTextCfgPrefix) + PrintedNumber(line) +
-                       std::string(kTextCfgMalformed));
-      return;
     case kErrCfgLimit:
-      screen.Locate(1, 1);
-      screen.PrintLine(PrintedNumber(line) + std::string(kTextCfgLimit));
-      return;
     case kErrCfgBadOption:
-      screen.Locate(1, 1);
-      screen.PrintLine(std::string(kTextCfgPrefix) + PrintedNumber(line) +
-                       std::string(kTextCfgBadOption));
-      return;
     case kErrCfgDuplicate:
-      screen.Locate(1, 1);
-      screen.PrintLine(kTextCfgDuplicate);
-      return;
     case kErrCfgMissing:
       screen.Locate(1, 1);
-      screen.PrintLine(kTextCfgMissing);
+      screen.PrintLine(ErrorText(state, FatalError(number, line)));
       return;
     default:
       screen.ClearAll();
@@ -91,11 +115,19 @@ void ErrorScreen(SharedState& state, int number, int line) {
 
 void ErrorTrap(SharedState& state, const FatalError& error) {
   state.errorFlag = true;
-  ErrorScreen(state, error.number, error.line);
-  WaitKey(state);
+  ErrorScreen(state, error.number, error.line, error.reason);
+  try {
+    WaitKey(state);
+  } catch (const QuitRequest&) {
+    // A key that leaves the program is a key too.
+  }
   int playerNo = 0;
-  HandOff(state, "", "", playerNo, HandOffMode::kNormal);
-  throw ProgramEnd{0};  // HandOff ends the program itself; this keeps the promise of the type
+  try {
+    HandOff(state, "", "", playerNo, HandOffMode::kNormal);
+  } catch (const ProgramEnd&) {
+  }
+  // The exit batch is written; the program still ends as a failure.
+  throw ProgramEnd{kStatusFatalError};
 }
 
 }  // namespace kv

@@ -1,13 +1,15 @@
 // qrx-select: the selector, started by the Launcher.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "frame/startup.h"
+#include "platform/console.h"
 #include "platform/dos_services.h"
 #include "platform/emulated_machine.h"
 #include "platform/program_runner.h"
+#include "platform/selector_end.h"
 #include "platform/terminal.h"
-#include "platform/console.h"
 #include "platform/text_screen.h"
 
 int main(int argc, char** argv) {
@@ -33,8 +35,19 @@ int main(int argc, char** argv) {
   kv::HostProgramRunner runner(&terminal, machine.get());
   kv::Platform platform{&screen, &terminal,     dos.get(),       &machine->graphics,
                         &runner, &machine->ems, &machine->memory};
-  int status = kv::RunSelector(platform, tail);
+  kv::SelectorEnd end;
+  int status = kv::RunSelector(platform, tail, &end);
   terminal.Finish();
+  // The Launcher learns how this run ended: whether a key was read, and the error it showed.
+  end.keyRead = terminal.KeyWasRead();
+  const char* machineDir = std::getenv("QRX_MACHINE");
+  if (machineDir != nullptr && *machineDir != '\0') {
+    if (!kv::SaveSelectorEnd(machineDir, end, message))
+      std::fprintf(stderr, "qrx-select: %s\n", message.c_str());
+  } else if (end.error != 0) {
+    std::fprintf(stderr, "qrx-select: error %d: %s%s\n", end.error, end.text.c_str(),
+                 end.file.empty() ? "" : (" (" + end.file + ")").c_str());
+  }
   // What the selector leaves in the machine is there for the player and the next start.
   if (!machine->Save(message)) {
     std::fprintf(stderr, "qrx-select: %s\n", message.c_str());

@@ -12,6 +12,8 @@
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
 #include "handoff/resume_state.h"
+#include "platform/dos_errors.h"
+#include "platform/sjis_display.h"
 #include "screen/list_view.h"
 
 namespace kv {
@@ -82,25 +84,40 @@ void StartUp(SharedState& state, std::string_view commandTail) {
   state.keys.ResetKeyboard();
 }
 
+// What the Launcher is told of an error screen: the number, its text and the file it concerns
+// (QRX.CFG for the errors of the configuration).
+void DescribeError(SharedState& state, const FatalError& error, SelectorEnd& end) {
+  end.error = error.number;
+  end.text = SjisToUtf8(ErrorText(state, error));
+  end.file = error.file;
+  if (end.file.empty() && error.number >= kErrCfgMalformed && error.number <= kErrCfgMissing)
+    state.dos.HostPath(kConfigFile, end.file);
+}
+
 }  // namespace
 
-int RunSelector(Platform platform, std::string_view commandTail) {
+int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* end) {
   auto state = std::make_unique<SharedState>(platform);
   bool keepGraphics = KeepGraphics(*state);
   if (!keepGraphics) platform.graphics->Clear();
   int status = 0;
   try {
     try {
-      StartUp(*state, commandTail);
-      MainLoop(*state);
+      try {
+        StartUp(*state, commandTail);
+        MainLoop(*state);
+      } catch (const QuitRequest&) {
+        Quit(*state);
+      }
     } catch (const FatalError& error) {
+      if (end) DescribeError(*state, error, *end);
       ErrorTrap(*state, error);
     }
-  } catch (const ProgramEnd& end) {
-    status = end.status;
+  } catch (const ProgramEnd& programEnd) {
+    status = programEnd.status;
   } catch (const FatalError&) {
     // The exit batch itself could not be written: end without one.
-    status = 2;
+    status = kStatusFatalError;
   }
   if (!keepGraphics) platform.graphics->Clear();
   return status;

@@ -4,14 +4,16 @@
 #include <string_view>
 
 #include "frame/shared_state.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 
 // The word that the Launcher and the selector share on the command line ("/P" + marker).
 inline constexpr std::string_view kLaunchMarker = "KV98";
 
-// Runs the selector over a platform until it ends; returns the process exit status.
-int RunSelector(Platform platform, std::string_view commandTail);
+// Runs the selector over a platform until it ends; returns the process exit status. end, when
+// given, gets the error screen that was shown (its number, text and file).
+int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* end = nullptr);
 
 // Reads the command tail: sets launchKind and returns whether a /P word carries the marker.
 bool CheckCommandLine(SharedState& state, std::string_view commandTail);

@@ -3,19 +3,14 @@
 // entries than the table holds, and every field at its width. The merged scan lists exactly the
 // directory's files; a name the cache knows takes what its first entry of that name says, any
 // other is read from its file; only a new name rewrites the cache, and what is written reads
-// back as the scan's table.
+// back as the scan's table. The machine's drive is held in memory, so that an input costs no
+// system call.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/dir_cache.h"
@@ -29,15 +24,13 @@
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
+#include "platform/memory_files.h"
 #include "platform/text_screen.h"
 #include "screen/list_view.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kv::fuzz::Check;
-using kv::fuzz::ReadHostFile;
-using kv::fuzz::WriteHostFile;
 
 // .MID is bound twice, so that a scan lists each song twice and the merge meets repeated names.
 std::string Configuration() {
@@ -53,12 +46,12 @@ std::string Configuration() {
 constexpr std::string_view kDir = "SONGS\\";
 constexpr std::string_view kPath = "A:\\SONGS\\";
 
-// One machine for the whole run: drive A: over a temporary folder, a directory of a few listed
+// One machine for the whole run: drive A: over a folder in memory, a directory of a few listed
 // files (one without an 8.3 name, one too short for a title, one with a companion), and the
 // scan's own table of it without a cache, to hold every merged scan against.
 struct Harness {
-  fs::path root = kv::fuzz::MakeRoot("kotavine-fuzz-dircache-");
-  fs::path folder = root / "A" / "SONGS";
+  kv::MemoryFiles files;
+  const std::string folder = "/fuzz/A/SONGS";
   kv::GraphicsMemory graphics;
   kv::TextScreen screen{graphics};
   kv::ScriptedKeys keys;
@@ -67,20 +60,20 @@ struct Harness {
   std::vector<kv::FileEntry> fresh;  // the scan without a cache
 
   Harness() {
-    fs::create_directories(folder / "SUB");
-    fs::create_directories(root / "config");
-    WriteHostFile(folder / "SONG.MID", kv::MakeMidiFile("Song"));
-    WriteHostFile(folder / "SONG.LYR", "la la\r\n");
-    WriteHostFile(folder / "Evening melody.mid", kv::MakeMidiFile("Evening"));
-    WriteHostFile(folder / "tiny.mid", std::string(10, '\xff'));
-    WriteHostFile(folder / "ZERO.MID", "");
-    WriteHostFile(folder / "TUNE.RCP", kv::MakeRcpFile("Tune"));
-    WriteHostFile(folder / "PIC.PI", kv::MakePiFile("by User"));
-    WriteHostFile(folder / "PIC.MAG", kv::MakeMagFile("Moon\r\nnight"));
-    WriteHostFile(folder / "README.TXT", "not listed\r\n");
+    files.MakeFolder(folder + "/SUB");
+    files.MakeFolder("/fuzz/config");
+    files.PutFile(folder + "/SONG.MID", kv::MakeMidiFile("Song"));
+    files.PutFile(folder + "/SONG.LYR", "la la\r\n");
+    files.PutFile(folder + "/Evening melody.mid", kv::MakeMidiFile("Evening"));
+    files.PutFile(folder + "/tiny.mid", std::string(10, '\xff'));
+    files.PutFile(folder + "/ZERO.MID", "");
+    files.PutFile(folder + "/TUNE.RCP", kv::MakeRcpFile("Tune"));
+    files.PutFile(folder + "/PIC.PI", kv::MakePiFile("by User"));
+    files.PutFile(folder + "/PIC.MAG", kv::MakeMagFile("Moon\r\nnight"));
+    files.PutFile(folder + "/README.TXT", "not listed\r\n");
     kv::MachineState machine;
-    machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
-    dos = std::make_unique<kv::DosServices>(machine, "", (root / "config").string());
+    machine.drives[0] = kv::DriveMapping{"/fuzz/A", false};
+    dos = std::make_unique<kv::DosServices>(machine, "", "/fuzz/config", &files);
     state = std::make_unique<kv::SharedState>(kv::Platform{&screen, &keys, dos.get(), &graphics});
     kv::ParseConfiguration(*state, Configuration());
     state->currentDrive = "A:\\";
@@ -105,7 +98,8 @@ void CheckTable(const kv::SharedState& state) {
     Check(entry.name.size() == kv::kNameWidth);
     Check(entry.title.size() == kv::kTitleWidth);
     Check(entry.fileCommand.size() <= kv::kMaxFileCommandBytes);
-    if (i >= state.fileCount) Check(entry.name == kv::Blanks(kv::kNameWidth));
+    static const std::string kEmptyName = kv::Blanks(kv::kNameWidth);
+    if (i >= state.fileCount) Check(entry.name == kEmptyName);
   }
 }
 
@@ -119,9 +113,9 @@ bool SameEntry(const kv::FileEntry& a, const kv::FileEntry& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Harness& h = TheHarness();
   kv::SharedState& state = *h.state;
-  const fs::path cacheHost = h.folder / std::string(kv::kDirCacheFile);
+  const std::string cacheHost = h.folder + "/" + std::string(kv::kDirCacheFile);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  WriteHostFile(cacheHost, bytes);
+  h.files.PutFile(cacheHost, bytes);
   // The file was replaced behind the emulator's back.
   state.dos.ForgetListings();
   state.errorFlag = false;
@@ -165,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     // Only a new name rewrites the cache, and what it writes reads back as the scan's table.
-    std::string after = ReadHostFile(cacheHost);
+    std::string after = h.files.Contents(cacheHost);
     if (cacheKnown) Check((after != bytes) == newName);
     if (after != bytes) {
       std::vector<kv::FileEntry> scanned(state.fileTable.begin(),

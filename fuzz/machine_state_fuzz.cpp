@@ -1,5 +1,6 @@
-// Any bytes as the machine file MACHINE: no crash, no hang; a text that is taken gives a state
-// that is written again as the same text, and reading that gives the same state.
+// Any bytes as the machine file MACHINE, and as the selector's report SELECTOR: no crash, no hang;
+// a text that is taken gives a state that is written again as the same text, and reading that
+// gives the same state.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,10 +8,17 @@
 
 #include "fuzz/fuzz_machine.h"
 #include "platform/machine_state.h"
+#include "platform/selector_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using kv::fuzz::Check;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  kv::SelectorEnd end;
+  if (kv::ParseSelectorEnd(bytes, end)) {
+    Check(kv::SelectorEndText(end) == bytes);
+    kv::SelectorEnd again;
+    Check(kv::ParseSelectorEnd(kv::SelectorEndText(end), again) && again == end);
+  }
   kv::MachineState state;
   std::string message;
   if (!kv::ParseMachineState(bytes, state, message)) {
@@ -25,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string textAgain;
   Check(kv::MachineStateText(again, textAgain, message));
   Check(textAgain == text);
+  if (!state.configDir.empty()) {
+    Check(state.configDir[0] == '/');
+    Check(state.configDir.find('\0') == std::string::npos);
+  }
   for (const auto& drive : state.drives) {
     if (!drive) continue;
     Check(!drive->hostRoot.empty() && drive->hostRoot[0] == '/');

@@ -2,17 +2,13 @@
 // position) and then the listing and the jukebox. No crash, no hang, no read outside a buffer;
 // the start stands on a drive root at a depth the path table holds, the tables hold no more than
 // they can, the cursor stands on the list, the file is gone once read, and its entries read as
-// the same lines of a directory cache would.
+// the same lines of a directory cache would. The machine's drive is held in memory, so that an
+// input costs no system call.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "catalogue/dir_cache.h"
@@ -28,14 +24,12 @@
 #include "platform/dos_services.h"
 #include "platform/graphics_memory.h"
 #include "platform/key_input.h"
+#include "platform/memory_files.h"
 #include "platform/text_screen.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using kv::fuzz::Check;
-using kv::fuzz::ReadHostFile;
-using kv::fuzz::WriteHostFile;
 
 std::string Configuration() {
   kv::SampleConfiguration configuration;
@@ -52,12 +46,12 @@ constexpr std::string_view kCompareDir = "CMP\\";
 // Enough answers for every notice a start can show; the rest are taken back after each input.
 constexpr int kAnswerKeys = 4;
 
-// One machine for the whole run: drive A: over a temporary folder whose TMP folder is HomeDir,
+// One machine for the whole run: drive A: over a folder in memory whose TMP folder is HomeDir,
 // with a music folder as A:'s current directory, where a start without a usable header begins.
 struct Harness {
-  fs::path root = kv::fuzz::MakeRoot("kotavine-fuzz-resume-");
-  fs::path resumeHost = root / "A" / "TMP" / std::string(kv::kResumeFile);
-  fs::path cacheHost = root / "A" / "CMP" / std::string(kv::kDirCacheFile);
+  kv::MemoryFiles files;
+  const std::string resumeHost = "/fuzz/A/TMP/" + std::string(kv::kResumeFile);
+  const std::string cacheHost = "/fuzz/A/CMP/" + std::string(kv::kDirCacheFile);
   kv::GraphicsMemory graphics;
   kv::TextScreen screen{graphics};
   kv::ScriptedKeys keys;
@@ -65,14 +59,14 @@ struct Harness {
   std::unique_ptr<kv::SharedState> state;
 
   Harness() {
-    fs::create_directories(root / "A" / "TMP");
-    fs::create_directories(root / "A" / "MUSIC");
-    fs::create_directories(root / "A" / "CMP");
-    fs::create_directories(root / "config");
+    files.MakeFolder("/fuzz/A/TMP");
+    files.MakeFolder("/fuzz/A/MUSIC");
+    files.MakeFolder("/fuzz/A/CMP");
+    files.MakeFolder("/fuzz/config");
     kv::MachineState machine;
-    machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
+    machine.drives[0] = kv::DriveMapping{"/fuzz/A", false};
     machine.currentDirs[0] = "MUSIC";
-    dos = std::make_unique<kv::DosServices>(machine, "", (root / "config").string());
+    dos = std::make_unique<kv::DosServices>(machine, "", "/fuzz/config", &files);
     state = std::make_unique<kv::SharedState>(kv::Platform{&screen, &keys, dos.get(), &graphics});
     kv::ParseConfiguration(*state, Configuration());
     state->homeDir = std::string(kHomeDir);
@@ -84,8 +78,8 @@ Harness& TheHarness() {
   return *harness;
 }
 
-void WriteResumeFile(const Harness& h, std::string_view bytes) {
-  WriteHostFile(h.resumeHost, bytes);
+void WriteResumeFile(Harness& h, std::string_view bytes) {
+  h.files.PutFile(h.resumeHost, bytes);
   h.dos->ForgetListings();
 }
 
@@ -118,10 +112,12 @@ void CheckListing(const kv::SharedState& state) {
     Check(entry.name.size() == kv::kNameWidth);
     Check(entry.title.size() == kv::kTitleWidth);
     Check(entry.fileCommand.size() <= kv::kMaxFileCommandBytes);
-    if (i >= state.fileCount) Check(entry.name == kv::Blanks(kv::kNameWidth));
+    static const std::string kEmptyName = kv::Blanks(kv::kNameWidth);
+    if (i >= state.fileCount) Check(entry.name == kEmptyName);
   }
+  static const std::string kEmptySlot = kv::Blanks(kv::kJukeboxShownWidth);
   for (int k = state.jukeboxCount; k < kv::kJukeboxSlots; ++k)
-    Check(state.jukebox[k] == kv::Blanks(kv::kJukeboxShownWidth));
+    Check(state.jukebox[k] == kEmptySlot);
   // The cursor stands on a row of the list, and the page starts within it.
   int lastTop = state.viewCount > kv::kPageRows ? state.viewCount - kv::kPageRows : 0;
   Check(state.topIndex >= 0 && state.topIndex <= lastTop);
@@ -146,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckHeader(state);
     kv::LoadListing(state);
     CheckListing(state);
-    Check(!fs::exists(h.resumeHost));
+    Check(!h.files.Exists(h.resumeHost));
   } catch (const kv::FatalError&) {
     // Ends the program through the error screen: acceptable for a file it cannot use.
   }
@@ -162,13 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     kv::LoadListing(state);
     CheckListing(state);
-    Check(!fs::exists(h.resumeHost));
+    Check(!h.files.Exists(h.resumeHost));
     std::vector<kv::FileEntry> resumed(state.fileTable.begin(),
                                        state.fileTable.begin() + state.fileCount);
 
     kv::LineReader reader(bytes);
     for (int k = 0; k < 4 && !reader.AtEnd(); ++k) reader.ReadLine(state);
-    WriteHostFile(h.cacheHost, reader.rest());
+    h.files.PutFile(h.cacheHost, reader.rest());
     h.dos->ForgetListings();
     state.currentDir = std::string(kCompareDir);
     kv::ReadDirCache(state);

@@ -8,6 +8,7 @@
 
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
+#include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "platform/sjis_display.h"
@@ -151,6 +152,14 @@ std::string DosErrorText(int error) {
     default:
       return "Error " + std::to_string(error);
   }
+}
+
+// The error text, with the host's own words for it when the host gave the error.
+std::string FailureText(Session& s, int error) {
+  const HostFailure& failure = s.in.dos->LastFailure();
+  std::string text = DosErrorText(error);
+  if (failure.status == error && !failure.reason.empty()) text += " (" + failure.reason + ")";
+  return text;
 }
 
 std::string Prompt(DosServices& dos) {
@@ -311,7 +320,7 @@ Flow RunDel(Session& s, std::string_view args) {
         return Flow::kStop;
       }
       if (int status = s.in.dos->DeleteFile(prefix + name)) {
-        Say(s, DosErrorText(status) + " - " + prefix + name);
+        Say(s, FailureText(s, status) + " - " + prefix + name);
         s.result.deleteFailed = true;
       }
     }
@@ -347,13 +356,6 @@ std::string ApplyPattern(std::string_view name, std::string_view pattern) {
   std::string base = part(nameBase, maskBase);
   std::string ext = part(nameExt, maskExt);
   return ext.empty() ? base : base + "." + ext;
-}
-
-bool SameHostFile(Session& s, const std::string& a, const std::string& b) {
-  std::string hostA, hostB;
-  if (s.in.dos->HostPath(a, hostA) != 0 || s.in.dos->HostPath(b, hostB) != 0) return false;
-  std::error_code error;
-  return std::filesystem::equivalent(hostA, hostB, error) && !error;
 }
 
 // A failed COPY ends the batch: the lines after it may delete what it should have copied.
@@ -419,26 +421,21 @@ Flow RunCopy(Session& s, std::string_view args) {
     } else {
       to = destination;
     }
-    if (SameHostFile(s, from, to)) {
+    if (dos.SameFile(from, to)) {
       Say(s, "File cannot be copied onto itself - " + from);
       return CopyFailed(s, copied);
     }
     std::string bytes;
     if (int status = dos.ReadFile(from, bytes)) {
-      Say(s, DosErrorText(status) + " - " + from);
+      Say(s, FailureText(s, status) + " - " + from);
       return CopyFailed(s, copied);
     }
     if (int status = dos.WriteFile(to, bytes)) {
-      Say(s, DosErrorText(status) + " - " + to);
+      Say(s, FailureText(s, status) + " - " + to);
       return CopyFailed(s, copied);
     }
     // DOS keeps the date and time of the source on the copy.
-    std::string hostFrom, hostTo;
-    if (dos.HostPath(from, hostFrom) == 0 && dos.HostPath(to, hostTo) == 0) {
-      std::error_code ignored;
-      auto when = std::filesystem::last_write_time(hostFrom, ignored);
-      if (!ignored) std::filesystem::last_write_time(hostTo, when, ignored);
-    }
+    dos.CopyTime(from, to);
     ++copied;
   }
   Say(s, "        " + std::to_string(copied) + " file(s) copied");
@@ -497,12 +494,12 @@ std::string LocateProgram(Session& s, std::string_view word) {
   }
   std::string path;
   if (!FindVariable(s.in.environment, "PATH", path)) path = kDefaultPath;
-  std::string found = FindProgram(name, path);
+  std::string found = s.in.findProgram(name, path);
   if (found.empty() && name.find('/') == std::string::npos) {
     // DOS names are upper case; host programs mostly lower case.
     std::string lower = name;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower != name) found = FindProgram(lower, path);
+    if (lower != name) found = s.in.findProgram(lower, path);
   }
   return found;
 }
@@ -515,7 +512,9 @@ bool ChildBatchExists(Session& s) {
 
 // The selector reads its configuration from, and leaves its batch in, the working directory.
 void PlaceSelector(Session& s, ProgramCall& call) {
-  if (s.in.waitAfterFailure && s.failedSinceSelector) PressKeyToReturn(Err(s));
+  // A key read here is a key of the user's: what follows is no loop.
+  if (s.in.waitAfterFailure && s.failedSinceSelector && PressKeyToReturn(Err(s)))
+    s.in.keylessStarts = 0;
   s.failedSinceSelector = false;
   call.workingDir = s.in.workingDir;
   call.role = ChildRole::kSelector;
@@ -534,14 +533,7 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
                     DosErrorText(status));
     return false;
   }
-  // Host programs want host folders: a DOS path in TMP or TEMP is passed as the folder it
-  // names.
-  for (const char* variable : {"TMP", "TEMP"}) {
-    std::string value, host;
-    if (FindVariable(call.environment, variable, value) && HasDrive(value) &&
-        dos.HostPath(value, host) == 0)
-      SetVariable(call.environment, variable, host);
-  }
+  HostTemporaryFolders(dos, call.environment);
   return true;
 }
 
@@ -583,6 +575,30 @@ void AnnounceProgram(Session& s, const std::string& name, std::string played) {
   Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
 }
 
+// The selector has ended: its batch comes next, unless it left none, ended as a failure (its
+// batch can then only be the exit batch, which would change nothing) or keeps ending at once.
+Flow AfterSelector(Session& s, const ProgramOutcome& outcome,
+                   std::chrono::steady_clock::duration took) {
+  ++s.result.selectorStarts;
+  bool looping = NoteSelectorRun(s.in, took, s.result.selectorEnd);
+  bool failed = outcome.how != ProgramOutcome::How::kExited || outcome.code != 0;
+  bool batch = ChildBatchExists(s);
+  if (failed || !batch) s.result.selectorOutcome = outcome;
+  if (!batch) {
+    s.result.selectorLeftNoBatch = true;
+    return Flow::kStop;
+  }
+  if (failed) {
+    s.result.selectorFailed = true;
+    return Flow::kStop;
+  }
+  if (looping) {
+    s.result.selectorLooping = true;
+    return Flow::kStop;
+  }
+  return Flow::kNext;
+}
+
 Flow RunProgramLine(Session& s, std::string_view line) {
   std::vector<std::string> words = Words(line);
   if (words.empty()) return Flow::kNext;
@@ -620,13 +636,10 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   RecordCtrlBreak(s.in);
   Out(s) << std::flush;
   call.terminal = s.in.terminal;
-  ProgramOutcome outcome = RunProgram(call);
+  const auto started = std::chrono::steady_clock::now();
+  ProgramOutcome outcome = s.in.runProgram(call);
   if (outcome.ctrlBreak) s.in.ctrlBreakPending = true;
-  if (selector && !ChildBatchExists(s)) {
-    s.result.selectorLeftNoBatch = true;
-    s.result.selectorOutcome = outcome;
-    return Flow::kStop;
-  }
+  if (selector) return AfterSelector(s, outcome, std::chrono::steady_clock::now() - started);
   ReportOutcome(s, name, outcome);
   return Flow::kNext;
 }
@@ -756,6 +769,7 @@ BatchResult RunChain(Session& s, std::string text) {
     if (!ReadBatch(s.in, name, text)) {
       Complain(s, ToUtf8(name) + ": batch file not found");
       s.result.programFailed = s.failedSinceSelector = true;
+      s.result.batchMissing = true;
       break;
     }
   }
@@ -781,11 +795,44 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
   return RunChain(s, std::string(text));
 }
 
-void PressKeyToReturn(std::ostream& out) {
-  if (!InputIsTerminal()) return;
+bool PressKeyToReturn(std::ostream& out) {
+  if (!InputIsTerminal()) return false;
   out << kReturnPrompt << std::flush;
   WaitForKey();
   out << '\n' << std::flush;
+  return true;
+}
+
+bool NoteSelectorRun(Interpreter& interpreter, std::chrono::steady_clock::duration took,
+                     SelectorEnd& end) {
+  // No report: the selector was killed, or is not ours; it read no key that we know of.
+  if (interpreter.machineDir.empty() || !TakeSelectorEnd(interpreter.machineDir, end))
+    end = SelectorEnd{};
+  if (end.keyRead || took >= kQuickStart) {
+    interpreter.keylessStarts = 0;
+    return false;
+  }
+  return ++interpreter.keylessStarts > kMaxKeylessStarts;
+}
+
+void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome& outcome,
+                           const SelectorEnd& end, bool leftNoBatch) {
+  RestoreTerminalScreen();
+  if (interpreter.terminal) interpreter.terminal->Restore();
+  std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
+  if (interpreter.out) *interpreter.out << std::flush;
+  if (end.error != 0) {
+    err << "qrx: error " << end.error << ": " << end.text;
+    if (!end.file.empty()) err << " (" << end.file << ")";
+    err << "\n";
+  }
+  if (leftNoBatch) {
+    err << "qrx: the selector " << DescribeOutcome(outcome) << " and left no " << kChildBatch
+        << "; stopping.\n";
+  } else if (end.error == 0) {
+    err << "qrx: the selector " << DescribeOutcome(outcome) << "\n";
+  }
+  err << std::flush;
 }
 
 void RecordCtrlBreak(Interpreter& interpreter) {
@@ -797,6 +844,15 @@ void RecordCtrlBreak(Interpreter& interpreter) {
   if (!LoadMachineState(interpreter.machineDir, machine, message)) return;
   machine.ctrlBreak = true;
   SaveMachineState(interpreter.machineDir, machine, message);
+}
+
+void HostTemporaryFolders(DosServices& dos, std::vector<std::string>& environment) {
+  for (const char* variable : {"TMP", "TEMP"}) {
+    std::string value, host;
+    if (FindVariable(environment, variable, value) && HasDrive(value) &&
+        dos.HostPath(value, host) == 0)
+      SetVariable(environment, variable, host);
+  }
 }
 
 bool FindVariable(const std::vector<std::string>& environment, std::string_view name,

@@ -4,6 +4,7 @@
 // file words become host paths.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 
@@ -43,6 +45,11 @@ struct Interpreter {
   // Before each program but the selector: a clean page and one line naming the file it gets,
   // so that a player's output does not run on from the text that stood there before.
   bool announcePrograms = false;
+  // Starts of the selector, one after another, that ended at once without reading a key.
+  int keylessStarts = 0;
+  // How programs are found on PATH and run: the host's own, or a test's stand-ins.
+  std::string (*findProgram)(std::string_view name, std::string_view pathValue) = FindProgram;
+  ProgramOutcome (*runProgram)(const ProgramCall& call) = RunProgram;
 };
 
 struct BatchResult {
@@ -51,15 +58,39 @@ struct BatchResult {
   bool stopped = false;        // a COPY failed: the rest of the batch did not run
   bool deleteFailed = false;   // a DEL found nothing to delete or could not delete a file
   int endSignal = 0;           // the batch stopped for a signal that ends us
+  bool batchMissing = false;   // a batch that a line passed control to was not found
+  int selectorStarts = 0;
   bool selectorLeftNoBatch = false;
-  ProgramOutcome selectorOutcome;  // with selectorLeftNoBatch
+  // The selector ended as a failure (a status, a signal): the chain stopped.
+  bool selectorFailed = false;
+  // The selector ended at once, start after start, without reading a key: the chain stopped.
+  bool selectorLooping = false;
+  ProgramOutcome selectorOutcome;  // with selectorLeftNoBatch or selectorFailed
+  SelectorEnd selectorEnd;         // what the selector reported of its last run
 };
+
+// More starts in a row that end at once without a key than this are a loop (a jukebox of 20
+// makes 21).
+inline constexpr int kMaxKeylessStarts = 30;
+// A run of the selector shorter than this ended at once.
+inline constexpr auto kQuickStart = std::chrono::seconds(2);
 
 inline constexpr std::string_view kBatchExtension = ".BAT";
 inline constexpr std::string_view kReturnPrompt = "Press any key to return to Kotavine.";
 
-// Shows kReturnPrompt and waits for a key.
-void PressKeyToReturn(std::ostream& out);
+// Shows kReturnPrompt and waits for a key; false when there is no terminal to wait at.
+bool PressKeyToReturn(std::ostream& out);
+
+// Takes what the selector reported of its run (from the machine directory) and counts a quick
+// run without a key among the keyless starts; true when they have become a loop.
+bool NoteSelectorRun(Interpreter& interpreter, std::chrono::steady_clock::duration took,
+                     SelectorEnd& end);
+
+// Puts the terminal back after a selector that did not end cleanly (its screen, cursor, keypad,
+// keyboard protocol and line settings), then says how it ended: the error it showed, or its
+// outcome; with leftNoBatch also that it left no batch.
+void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome& outcome,
+                           const SelectorEnd& end, bool leftNoBatch);
 
 // Runs a batch: a DOS path, or a name found in the working directory and then in the current
 // directory of the default drive. Control passes along the chain of batches it names.
@@ -69,6 +100,9 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text);
 
 // Writes a Ctrl+C seen during a program into the machine file, when there is one to write.
 void RecordCtrlBreak(Interpreter& interpreter);
+
+// Host programs want host folders: a DOS path in TMP or TEMP becomes the folder it names.
+void HostTemporaryFolders(DosServices& dos, std::vector<std::string>& environment);
 
 // The environment as a list of NAME=value strings: the value of a name (false when it is not
 // there), and setting or removing one (names compared exactly).

@@ -1,8 +1,9 @@
 #include "launcher/launcher.h"
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -14,7 +15,9 @@
 #include "launcher/default_config.h"
 #include "platform/console.h"
 #include "platform/dos_services.h"
+#include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 namespace {
@@ -135,47 +138,38 @@ bool HasEntry(const fs::path& dir, std::string_view name) {
   return false;
 }
 
-// Writes a file that must not replace one that is there: the link that puts it in place fails
-// rather than overwrite.
+// Writes a file that must not replace one that is there.
 bool WriteNewFile(const fs::path& dir, std::string_view name, const std::string& text,
                   std::string& message) {
   if (HasEntry(dir, name)) return true;
   fs::path target = dir / std::string(name);
-  fs::path temp = dir / ("." + std::string(name) + ".new");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) {
-      message = "cannot write " + target.string();
-      return false;
-    }
-  }
-  std::error_code error;
-  fs::create_hard_link(temp, target, error);
-  if (error && !fs::exists(target)) fs::rename(temp, target, error);
-  std::error_code ignored;
-  fs::remove(temp, ignored);
-  if (error && !fs::exists(target)) {
-    message = "cannot write " + target.string() + ": " + error.message();
-    return false;
-  }
-  return true;
+  int error = CreateHostFile(target.string(), text);
+  if (error == 0 || (error == EEXIST && fs::exists(target))) return true;
+  message = "cannot write " + target.string() + ": " + SystemErrorText(error);
+  return false;
 }
 
-// The private machine directory, removed with everything in it however the launcher ends.
+// The private machine directory, removed with everything in it however the launcher ends; its
+// lock tells other launchers that it is in use.
 struct MachineFolder {
   std::string path;
+  FolderLock lock;
   ~MachineFolder() { RemoveTree(path); }
 };
 
-bool MakeMachineFolder(const LauncherContext& context, std::string& path, std::string& message) {
+bool MakeMachineFolder(const LauncherContext& context, MachineFolder& folder,
+                       std::string& message) {
   std::vector<std::string> parents;
   std::string runtime = Variable(context, "XDG_RUNTIME_DIR");
   if (!runtime.empty() && runtime[0] == '/' && IsFolder(runtime)) parents.push_back(runtime);
   std::string temp = Variable(context, "TMPDIR");
   parents.push_back(!temp.empty() && temp[0] == '/' && IsFolder(temp) ? temp : "/tmp");
-  for (const auto& parent : parents)
-    if (MakePrivateDirectory(parent, kMachinePrefix, path, message)) return true;
+  // What launchers that were killed left behind goes first.
+  for (const auto& parent : parents) RemoveAbandonedFolders(parent, kMachinePrefix);
+  for (const auto& parent : parents) {
+    if (!MakePrivateDirectory(parent, kMachinePrefix, folder.path, message)) continue;
+    return folder.lock.Take(folder.path, message);
+  }
   return false;
 }
 
@@ -191,25 +185,26 @@ bool ChildBatchThere(DosServices& dos) {
 // The machine as the last program left it; null, after saying why, when it cannot be read.
 std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
                                          const std::string& machineDir,
-                                         const std::string& configDir) {
+                                         const std::string& sessionDir) {
   MachineState machine;
   std::string message;
   if (!LoadMachineState(machineDir, machine, message)) {
     Err(context) << "qrx: " << message << "\n";
     return nullptr;
   }
-  return std::make_unique<DosServices>(std::move(machine), machineDir, configDir);
+  return std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
 }
 
-void ReportNoBatch(const LauncherContext& context, const ProgramOutcome& outcome,
-                   const std::string& selector, const std::string& configDir) {
+// A selector that ended without a batch: why it could not start, or how it ended.
+void ReportNoBatch(const Interpreter& interpreter, const ProgramOutcome& outcome,
+                   const SelectorEnd& end, const std::string& selector) {
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
-    Err(context) << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n";
-  } else {
-    Err(context) << "qrx: the selector " << DescribeOutcome(outcome) << " and left no "
-                 << kChildBatch << " in " << configDir << "; stopping.\n";
+    std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
+    err << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n"
+        << std::flush;
+    return;
   }
-  Err(context) << std::flush;
+  ReportSelectorFailure(interpreter, outcome, end, true);
 }
 
 // The selector found no terminal to run in and has said so.
@@ -217,14 +212,20 @@ bool NoTerminal(const ProgramOutcome& outcome) {
   return outcome.how == ProgramOutcome::How::kExited && outcome.code == kStatusNoTerminal;
 }
 
+void ReportLoop(const LauncherContext& context) {
+  Err(context) << "qrx: the selector ended at once " << kMaxKeylessStarts + 1
+               << " times in a row without reading a key; stopping.\n"
+               << std::flush;
+}
+
 // The /C form: the selector, then its batch, until the exit batch.
 int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
                    const std::string& selector, const std::string& machineDir,
-                   const std::string& configDir) {
+                   const std::string& sessionDir) {
   const std::string marker = "/P" + std::string(kLaunchMarker);
   for (;;) {
     if (PendingEndSignal()) return kStatusFailed;
-    auto dos = LoadMachine(context, machineDir, configDir);
+    auto dos = LoadMachine(context, machineDir, sessionDir);
     if (!dos) return kStatusFailed;
     // A batch left from before would be taken for the answer of this start.
     if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
@@ -234,18 +235,27 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     call.path = selector;
     call.arguments = {std::string(kSelectorProgram), marker, "/C"};
     call.environment = interpreter.environment;
-    call.workingDir = configDir;
+    call.workingDir = sessionDir;
     call.role = ChildRole::kSelector;
     call.terminal = interpreter.terminal;
     Out(context) << std::flush;
+    const auto started = std::chrono::steady_clock::now();
     ProgramOutcome outcome = RunProgram(call);
     if (PendingEndSignal()) return kStatusFailed;
+    SelectorEnd end;
+    bool looping = NoteSelectorRun(interpreter, std::chrono::steady_clock::now() - started, end);
+    bool failed = outcome.how != ProgramOutcome::How::kExited || outcome.code != 0;
 
-    dos = LoadMachine(context, machineDir, configDir);
+    dos = LoadMachine(context, machineDir, sessionDir);
     if (!dos) return kStatusFailed;
     if (!ChildBatchThere(*dos)) {
       if (NoTerminal(outcome)) return kStatusNoTerminal;
-      ReportNoBatch(context, outcome, selector, configDir);
+      ReportNoBatch(interpreter, outcome, end, selector);
+      return kStatusFailed;
+    }
+    // After a failure the batch can only be the exit batch, which would change nothing now.
+    if (failed) {
+      ReportSelectorFailure(interpreter, outcome, end, false);
       return kStatusFailed;
     }
     interpreter.dos = dos.get();
@@ -253,21 +263,27 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     interpreter.dos = nullptr;
     if (result.endSignal || PendingEndSignal()) return kStatusFailed;
     if (!result.read) {
-      Err(context) << "qrx: cannot read " << kChildBatch << " in " << configDir << "\n";
+      Err(context) << "qrx: cannot read the selector's " << kChildBatch << "\n";
       return kStatusFailed;
     }
     // The exit batch deletes itself; a play batch stays.
     if (!ChildBatchThere(*dos)) return 0;
-    if ((result.programFailed || result.stopped) && context.interactive)
-      PressKeyToReturn(Err(context));
+    if (looping) {
+      ReportLoop(context);
+      return kStatusFailed;
+    }
+    // A key read here is a key of the user's: what follows is no loop.
+    if ((result.programFailed || result.stopped) && context.interactive &&
+        PressKeyToReturn(Err(context)))
+      interpreter.keylessStarts = 0;
   }
 }
 
 // The /B form: QRX.BAT starts the selector and chains into its batch, which chains back.
 int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
                  const std::string& selector, const std::string& machineDir,
-                 const std::string& configDir) {
-  auto dos = LoadMachine(context, machineDir, configDir);
+                 const std::string& sessionDir) {
+  auto dos = LoadMachine(context, machineDir, sessionDir);
   if (!dos) return kStatusFailed;
   if (ChildBatchThere(*dos)) dos->DeleteFile(kChildBatch);
   interpreter.dos = dos.get();
@@ -276,15 +292,28 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   interpreter.dos = nullptr;
   if (result.endSignal || PendingEndSignal()) return kStatusFailed;
   if (!result.read) {
-    Err(context) << "qrx: cannot read " << kLauncherBatch << " in " << configDir << "\n";
+    Err(context) << "qrx: cannot read " << kLauncherBatch << "\n";
     return kStatusFailed;
   }
   if (result.selectorLeftNoBatch) {
     if (NoTerminal(result.selectorOutcome)) return kStatusNoTerminal;
-    ReportNoBatch(context, result.selectorOutcome, selector, configDir);
+    ReportNoBatch(interpreter, result.selectorOutcome, result.selectorEnd, selector);
     return kStatusFailed;
   }
-  if (ChildBatchThere(*dos)) {
+  if (result.selectorFailed) {
+    ReportSelectorFailure(interpreter, result.selectorOutcome, result.selectorEnd, false);
+    return kStatusFailed;
+  }
+  if (result.selectorLooping) {
+    ReportLoop(context);
+    return kStatusFailed;
+  }
+  if (result.selectorStarts == 0) {
+    Err(context) << "qrx: " << kLauncherBatch << " did not start the selector " << selector
+                 << "; stopping.\n";
+    return kStatusFailed;
+  }
+  if (result.batchMissing || ChildBatchThere(*dos)) {
     Err(context) << "qrx: " << kLauncherBatch << " ended without the exit batch; stopping.\n";
     return kStatusFailed;
   }
@@ -328,11 +357,11 @@ bool SetStartDirectory(const LaunchOptions& options, const LauncherContext& cont
   return true;
 }
 
-// The private folder of the selector's state files in the machine directory, and the DOS path
-// of it that becomes TMP (empty when no drive letter is left to reach it).
-std::string PrepareStateFolder(const std::string& machineDir, const std::string& configDir,
+// The private folder of the session in the machine directory: the selector's working directory,
+// where its batch and its state files lie. Returns the DOS path of it that becomes TMP (empty
+// when no drive letter is left to reach it).
+std::string PrepareStateFolder(const std::string& stateDir, const std::string& configDir,
                                MachineState& machine) {
-  std::string stateDir = machineDir + "/" + std::string(kStateFolder);
   std::error_code error;
   fs::create_directory(stateDir, error);
   fs::permissions(stateDir, fs::perms::owner_all, fs::perm_options::replace, error);
@@ -451,7 +480,8 @@ std::string LauncherUsage() {
          "Start Kotavine, the music-file selector, in DIRECTORY (default: the current\n"
          "directory), and play the files it hands over with the players of QRX.CFG.\n"
          "\n"
-         "  --config DIR            the directory of QRX.CFG and the selector's files\n"
+         "  --config DIR            the directory of QRX.CFG, QRX.DEF and the jukebox\n"
+         "                          slots, which sessions may share\n"
          "                          (default: $QRX_CONFIG, else $XDG_CONFIG_HOME/qrx,\n"
          "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
          "  --drive L=PATH[,removable]\n"
@@ -541,11 +571,16 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   }
 
   MachineFolder machineFolder;
-  if (!MakeMachineFolder(context, machineFolder.path, message)) {
+  if (!MakeMachineFolder(context, machineFolder, message)) {
     Err(context) << "qrx: " << message << "\n";
     return kStatusFailed;
   }
-  std::string home = PrepareStateFolder(machineFolder.path, configDir, machine);
+  // Each session has a working directory of its own, so that two sessions on one configuration
+  // never take each other's batch; the configuration files are found in the configuration
+  // directory all the same.
+  const std::string sessionDir = machineFolder.path + "/" + std::string(kStateFolder);
+  machine.configDir = configDir;
+  std::string home = PrepareStateFolder(sessionDir, configDir, machine);
   if (!SaveMachineState(machineFolder.path, machine, message) ||
       !CreateMachineDevices(machineFolder.path, options.machine, message)) {
     Err(context) << "qrx: " << message << "\n";
@@ -559,7 +594,7 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   Interpreter interpreter;
   interpreter.environment =
       SelectorEnvironment(options, context, programDir, machineFolder.path, home);
-  interpreter.workingDir = configDir;
+  interpreter.workingDir = sessionDir;
   interpreter.machineDir = machineFolder.path;
   interpreter.out = &Out(context);
   interpreter.err = &Err(context);
@@ -569,8 +604,8 @@ int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   interpreter.announcePrograms = true;
 
   if (options.batchForm)
-    return RunBatchLoop(interpreter, context, selector, machineFolder.path, configDir);
-  return RunProgramLoop(interpreter, context, selector, machineFolder.path, configDir);
+    return RunBatchLoop(interpreter, context, selector, machineFolder.path, sessionDir);
+  return RunProgramLoop(interpreter, context, selector, machineFolder.path, sessionDir);
 }
 
 }  // namespace kv

@@ -25,6 +25,7 @@ int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment,
   call.path = shell;
   call.arguments = {shell};
   call.environment = environment;
+  kv::HostTemporaryFolders(dos, call.environment);
   call.terminal = &terminal;
   int drive = dos.GetDefaultDrive();
   std::string dir;

@@ -32,4 +32,32 @@ std::string TerminalProblem() {
   return problem;
 }
 
+void RestoreTerminalScreen() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The keyboard protocol keeps a stack of flags per screen: the program pushed on its own, and
+  // it is popped there, before the normal screen (and the shell's flags) come back.
+  std::string reset = "\x1b[<u\x1b[?1004l";
+  const char* type = std::getenv("TERM");
+  int error = 0;
+  if (type != nullptr && *type != '\0' && setupterm(type, fd, &error) == OK) {
+    for (const char* capability : {"rmkx", "cnorm", "sgr0", "rmcup"}) {
+      const char* text = tigetstr(capability);
+      if (text != nullptr && text != reinterpret_cast<const char*>(-1)) reset += text;
+    }
+    del_curterm(cur_term);
+  } else {
+    // The common forms: keypad off, cursor on, plain colours, the normal screen.
+    reset += "\x1b[?1l\x1b>\x1b[?25h\x1b[0m\x1b[?1049l";
+  }
+  std::size_t done = 0;
+  while (done < reset.size()) {
+    ssize_t n = write(fd, reset.data() + done, reset.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+}
+
 }  // namespace kv

@@ -15,4 +15,10 @@ inline constexpr int kStatusNoTerminal = 2;
 // Empty when the terminal is usable; else why not, for "qrx needs a terminal: ...".
 std::string TerminalProblem();
 
+// Puts the terminal's screen back as a program that could not clean up (it was killed, it
+// failed) may have left it: the keyboard protocol's flags and focus reports off, the keypad in
+// its normal mode, the cursor shown, plain colours, out of the program's (alternate) screen.
+// The line settings are the business of whoever saved them (TerminalModes).
+void RestoreTerminalScreen();
+
 }  // namespace kv

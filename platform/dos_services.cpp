@@ -1,8 +1,5 @@
 #include "platform/dos_services.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +13,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/host_files.h"
 #include "platform/sjis_bytes.h"
 
 extern char** environ;
@@ -34,15 +32,17 @@ constexpr std::size_t kMaxListings = 64;
 // Reads of at most this many bytes stop at the size the listing knows; longer reads (whole
 // state files) go on to the end of the file whatever the listing says.
 constexpr std::size_t kSizedReadLimit = 64 * 1024;
+// Links followed one by one to a file that does not exist yet, at most.
+constexpr int kMaxLinkHops = 8;
+// The files of the configuration directory, which may be links that a write follows.
+constexpr std::string_view kConfigurationFiles[] = {"QRX.CFG", "QRX.DEF", "QRX.BAT"};
+constexpr std::string_view kJukeboxSlotStem = "QRXJUKE";
+constexpr std::string_view kJukeboxSlotExtension = ".BOX";
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int64_t Ns(const struct timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
@@ -78,8 +78,9 @@ int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
   }
 }
 
-void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
+void DosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
   struct tm t {};
+  const time_t when = static_cast<time_t>(seconds);
   if (!localtime_r(&when, &t) || t.tm_year < 80) {
     dosTime = 0;
     dosDate = (1 << 5) | 1;  // 1980-01-01
@@ -94,22 +95,12 @@ void DosStamp(time_t when, uint16_t& dosTime, uint16_t& dosDate) {
   dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-bool IsWritable(const struct stat& st, uid_t uid, gid_t gid) {
-  if (uid == 0) return true;
-  if (st.st_uid == uid) return st.st_mode & S_IWUSR;
-  if (st.st_gid == gid) return st.st_mode & S_IWGRP;
-  return st.st_mode & S_IWOTH;
-}
-
-void FillEntry(HostEntry& entry, const struct stat& es, uid_t uid, gid_t gid) {
-  entry.directory = S_ISDIR(es.st_mode);
-  entry.regular = S_ISREG(es.st_mode);
-  entry.writable = IsWritable(es, uid, gid);
-  entry.size =
-      entry.regular
-          ? static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(es.st_size), UINT32_MAX))
-          : 0;
-  DosStamp(es.st_mtime, entry.dosTime, entry.dosDate);
+void FillEntry(HostEntry& entry, const HostStat& es) {
+  entry.directory = es.kind == HostStat::Kind::kDirectory;
+  entry.regular = es.kind == HostStat::Kind::kRegular;
+  entry.writable = es.writable;
+  entry.size = entry.regular ? static_cast<uint32_t>(std::min<uint64_t>(es.size, UINT32_MAX)) : 0;
+  DosStamp(es.mtimeSeconds, entry.dosTime, entry.dosDate);
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -201,6 +192,16 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
+bool IsConfigurationFile(std::string_view dosName) {
+  for (auto name : kConfigurationFiles)
+    if (dosName == name) return true;
+  // The jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX.
+  const std::size_t stem = kJukeboxSlotStem.size();
+  return dosName.size() == stem + 1 + kJukeboxSlotExtension.size() &&
+         dosName.substr(0, stem) == kJukeboxSlotStem && dosName[stem] >= '0' &&
+         dosName[stem] <= '9' && dosName.substr(stem + 1) == kJukeboxSlotExtension;
+}
+
 struct DosServices::Resolved {
   int drive = -1;
   std::string hostDir;             // the folder that holds the entry
@@ -221,15 +222,20 @@ struct DosServices::Search {
   std::size_t size() const { return dots.size() + matches.size(); }
 };
 
-DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir)
+DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir,
+                         HostFiles* files)
     : machine_(std::move(machine)),
       machineDir_(std::move(machineDir)),
-      workingDir_(std::move(workingDir)) {
+      workingDir_(std::move(workingDir)),
+      files_(files ? files : &RealHostFiles()) {
   for (auto& drive : machine_.drives) {
     if (!drive) continue;
-    char real[PATH_MAX];
-    if (realpath(drive->hostRoot.c_str(), real)) drive->hostRoot = real;
+    std::string real;
+    if (files_->RealPath(drive->hostRoot, real) == 0) drive->hostRoot = real;
   }
+  std::string real;
+  if (!machine_.configDir.empty() && files_->RealPath(machine_.configDir, real) == 0)
+    machine_.configDir = real;
 }
 
 DosServices::~DosServices() = default;
@@ -258,20 +264,12 @@ std::unique_ptr<DosServices> DosServices::FromEnvironment(std::string& message) 
 int DosServices::DriveRootStatus(int drive) const {
   if (drive < 0 || drive >= kDriveLetters || !machine_.drives[drive]) return kErrDeviceUnavailable;
   const auto& mapping = *machine_.drives[drive];
-  struct stat st {};
-  if (stat(mapping.hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrNotReady;
+  HostStat st;
+  if (files_->Stat(mapping.hostRoot, st) != 0 || st.kind != HostStat::Kind::kDirectory)
+    return kErrNotReady;
   if (mapping.removable) {
-    DIR* dir = opendir(mapping.hostRoot.c_str());
-    if (!dir) return kErrNotReady;
-    bool empty = true;
-    while (struct dirent* e = readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        empty = false;
-        break;
-      }
-    }
-    closedir(dir);
-    if (empty) return kErrNotReady;
+    std::vector<HostFolderEntry> entries;
+    if (files_->List(mapping.hostRoot, entries) != 0 || entries.empty()) return kErrNotReady;
   }
   return 0;
 }
@@ -282,56 +280,49 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   if (it != listings_.end() && now - it->second->checkedAtMs < kTrustMs &&
       (!fresh || now - it->second->listedAtMs < kEntryMaxAgeMs))
     return it->second.get();
-  struct stat st {};
-  if (stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  HostStat st;
+  if (files_->Stat(hostDir, st) != 0 || st.kind != HostStat::Kind::kDirectory) {
     Invalidate(hostDir);
     error = kErrPathNotFound;
     return nullptr;
   }
   if (it != listings_.end()) {
     auto& l = *it->second;
-    if (l.mtimeNs == Ns(st.st_mtim) && l.ctimeNs == Ns(st.st_ctim) && l.inode == st.st_ino &&
-        l.device == st.st_dev && (!fresh || now - l.listedAtMs < kEntryMaxAgeMs)) {
+    if (l.mtimeNs == st.mtimeNs && l.ctimeNs == st.ctimeNs && l.inode == st.inode &&
+        l.device == st.device && (!fresh || now - l.listedAtMs < kEntryMaxAgeMs)) {
       l.checkedAtMs = now;
       return &l;
     }
   }
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) {
-    error = ErrnoToDos(errno, kErrPathNotFound);
+  std::vector<HostFolderEntry> found;
+  if (int e = files_->List(hostDir, found, true)) {
+    error = Fail(e, kErrPathNotFound, hostDir);
     return nullptr;
   }
   auto listing = std::make_shared<HostListing>();
   listing->hostDir = hostDir;
-  listing->mtimeNs = Ns(st.st_mtim);
-  listing->ctimeNs = Ns(st.st_ctim);
-  listing->inode = st.st_ino;
-  listing->device = st.st_dev;
+  listing->mtimeNs = st.mtimeNs;
+  listing->ctimeNs = st.ctimeNs;
+  listing->inode = st.inode;
+  listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
-  const uid_t uid = geteuid();
-  const gid_t gid = getegid();
-  int dirFd = dirfd(dir);
-  while (struct dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+  listing->entries.reserve(found.size());
+  for (auto& e : found) {
     HostEntry entry;
-    if (e->d_type == DT_REG || e->d_type == DT_DIR) {
+    entry.hostName = std::move(e.name);
+    entry.form = FormOfHostName(entry.hostName);
+    if (e.stated) {
+      FillEntry(entry, e.stat);
+      entry.statAtMs = now;
+    } else {
       // The kind is known from the folder; size, time and write permission are looked at when
       // the entry is first reported (FreshEntry), so that a large folder of which a command
       // needs a few entries costs no look at the others.
-      entry.directory = e->d_type == DT_DIR;
-      entry.regular = e->d_type == DT_REG;
-    } else {
-      struct stat es {};
-      // Entries that cannot be looked at (a dangling link) are left out.
-      if (fstatat(dirFd, e->d_name, &es, 0) != 0) continue;
-      FillEntry(entry, es, uid, gid);
-      entry.statAtMs = now;
+      entry.directory = e.stat.kind == HostStat::Kind::kDirectory;
+      entry.regular = e.stat.kind == HostStat::Kind::kRegular;
     }
-    entry.hostName = e->d_name;
-    entry.form = FormOfHostName(entry.hostName);
     listing->entries.push_back(std::move(entry));
   }
-  closedir(dir);
   SortByHostName(listing->entries);
   NameListing(*listing);
   if (listings_.size() >= kMaxListings) {
@@ -356,9 +347,9 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
   HostEntry& entry = listing.entries[index];
   const int64_t now = NowMs();
   if (now - entry.statAtMs < kEntryMaxAgeMs) return entry;
-  struct stat es {};
-  if (stat(JoinHost(listing.hostDir, entry.hostName).c_str(), &es) == 0) {
-    FillEntry(entry, es, geteuid(), getegid());
+  HostStat es;
+  if (files_->Stat(JoinHost(listing.hostDir, entry.hostName), es) == 0) {
+    FillEntry(entry, es);
     entry.statAtMs = now;
   }
   return entry;
@@ -379,12 +370,12 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
       std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
                        [](const HostEntry& e, const std::string& n) { return e.hostName < n; });
   bool listed = at != l.entries.end() && at->hostName == hostName;
-  struct stat es {};
-  if (stat(JoinHost(hostDir, hostName).c_str(), &es) == 0) {
+  HostStat es;
+  if (files_->Stat(JoinHost(hostDir, hostName), es) == 0) {
     HostEntry entry;
     entry.hostName = hostName;
     entry.form = FormOfHostName(hostName);
-    FillEntry(entry, es, geteuid(), getegid());
+    FillEntry(entry, es);
     entry.statAtMs = NowMs();
     if (listed) {
       // The names stay as they are: the folder holds the same ones.
@@ -401,16 +392,25 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   NameListing(l);
 }
 
+int DosServices::Fail(int hostError, int notFound, const std::string& hostPath) {
+  lastFailure_.status = ErrnoToDos(hostError, notFound);
+  lastFailure_.reason = std::strerror(hostError);
+  lastFailure_.hostPath = hostPath;
+  return lastFailure_.status;
+}
+
 void DosServices::ForgetListings() {
   listings_.clear();
   lastFolder_ = FolderMemo{};
 }
 
 int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& components,
-                                  bool cwdRelative, std::string& hostDir) {
+                                  const std::string* relativeTo, std::string& hostDir) {
+  const bool cwdRelative = relativeTo != nullptr;
   // A folder found before is taken again while its listing holds; its drive root is there too
   // then, except that a removable drive with an empty root has no disk.
-  std::string key = cwdRelative ? std::string("*") : std::string(1, static_cast<char>('A' + drive));
+  std::string key =
+      cwdRelative ? "*" + *relativeTo : std::string(1, static_cast<char>('A' + drive));
   for (const auto& component : components) key += "\\" + UpperSjis(component);
   if (auto hit = resolved_.find(key); hit != resolved_.end()) {
     int error = 0;
@@ -426,7 +426,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
     resolved_.erase(key);
   }
   if (cwdRelative) {
-    hostDir = workingDir_;
+    hostDir = *relativeTo;
   } else {
     if (int status = DriveRootStatus(drive)) return status;
     hostDir = machine_.drives[drive]->hostRoot;
@@ -434,7 +434,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
   for (const auto& component : components) {
     if (component == "..") {
       // Never above the drive root (or the working directory for relative names).
-      std::string top = cwdRelative ? workingDir_ : machine_.drives[drive]->hostRoot;
+      std::string top = cwdRelative ? *relativeTo : machine_.drives[drive]->hostRoot;
       if (hostDir != top) {
         auto slash = hostDir.find_last_of('/');
         hostDir = slash == 0 ? "/" : hostDir.substr(0, slash);
@@ -512,7 +512,15 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
       components.pop_back();
     }
   }
-  if (int status = ResolveDirectory(parsed.drive, components, cwdRelative, out.hostDir))
+  // The configuration files of a session are those of the user's configuration directory.
+  const std::string* relativeTo = nullptr;
+  if (cwdRelative) {
+    relativeTo = components.empty() && !machine_.configDir.empty() &&
+                         IsConfigurationFile(UpperSjis(out.name))
+                     ? &machine_.configDir
+                     : &workingDir_;
+  }
+  if (int status = ResolveDirectory(parsed.drive, components, relativeTo, out.hostDir))
     return status;
   if (out.name.empty()) {
     out.hostPath = out.hostDir;
@@ -532,6 +540,7 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
 }
 
 int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
+  lastFailure_ = HostFailure{};
   search_.reset();
   Resolved where;
   if (int status = Resolve(spec, true, where)) return status;
@@ -552,10 +561,10 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   bool atRoot = where.drive >= 0 && where.hostDir == machine_.drives[where.drive]->hostRoot;
   if (wildcard && !atRoot && FcbMatches(fcbPattern, ".          ") &&
       (attributes & kAttrDirectory)) {
-    struct stat st {};
+    HostStat st;
     HostEntry dot;
     dot.directory = true;
-    if (stat(where.hostDir.c_str(), &st) == 0) DosStamp(st.st_mtime, dot.dosTime, dot.dosDate);
+    if (files_->Stat(where.hostDir, st) == 0) DosStamp(st.mtimeSeconds, dot.dosTime, dot.dosDate);
     dot.statAtMs = NowMs();
     dot.hostName = dot.dosName = ".";
     search->dots.push_back(dot);
@@ -714,6 +723,7 @@ uint16_t DosServices::DiskSense(uint8_t unit) {
 }
 
 int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes) {
+  lastFailure_ = HostFailure{};
   bytes.clear();
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
@@ -721,98 +731,94 @@ int DosServices::ReadFile(std::string_view path, std::string& bytes, std::size_t
   if (where.index < 0 || !where.listing) return kErrFileNotFound;
   const HostEntry& entry = FreshEntry(*where.listing, static_cast<std::size_t>(where.index));
   if (!entry.regular) return kErrPathAccess;
-  int fd = open(where.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ErrnoToDos(errno);
   // A short read stops at the size the listing knows, so that it costs one read call.
   const bool sized = maxBytes <= kSizedReadLimit;
   std::size_t want = sized ? std::min<std::size_t>(maxBytes, entry.size) : maxBytes;
-  std::size_t got = 0;
-  int status = 0;
-  bytes.resize(sized ? want
-                     : std::min<std::size_t>(maxBytes, std::max<std::size_t>(entry.size, 4096)));
-  while (got < want) {
-    if (got == bytes.size()) bytes.resize(std::min(want, bytes.size() * 2));
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A folder cannot be opened this way; anything else is a device error.
-      status = errno == EISDIR ? kErrPathAccess : ErrnoToDos(errno);
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return status;
+  if (int e = files_->Read(where.hostPath, want, std::max<std::size_t>(entry.size, 4096), bytes))
+    return Fail(e, kErrFileNotFound, where.hostPath);
+  return 0;
 }
 
 int DosServices::WriteFile(std::string_view path, std::string_view bytes) {
+  lastFailure_ = HostFailure{};
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty() || where.name == "..") return kErrBadFileName;
-  std::string target = where.index >= 0
-                           ? where.hostPath
-                           : JoinHost(where.hostDir, HostNameForDosName(UpperSjis(where.name)));
+  const std::string dosName = UpperSjis(where.name);
+  if (where.index < 0 && !IsValidDosName(dosName)) return kErrBadFileName;
+  std::string target =
+      where.index >= 0 ? where.hostPath : JoinHost(where.hostDir, HostNameForDosName(dosName));
   const std::string entryName = target.substr(target.find_last_of('/') + 1);
-  mode_t mode = 0666;
+  // A link among the configuration files is the user's own (dotfiles): what it points at gets
+  // the new file. Anywhere else the new file replaces the link, so that a link planted among
+  // music files, or in the place of a state file, never redirects a write.
+  if (where.drive < 0 && IsConfigurationFile(dosName)) target = LinkTarget(target);
+  unsigned mode = 0;
   bool keepMode = false;
-  if (where.index >= 0) {
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return kErrPathAccess;
-      mode = st.st_mode & 07777;
-      keepMode = true;
-    }
-    // A link among the configuration files is the user's own (dotfiles): what it points at is
-    // replaced. In a drive folder the new file replaces the link, so that a link planted among
-    // copied music files never redirects a write.
-    char real[PATH_MAX];
-    struct stat entryStat {};
-    if (where.drive < 0) {
-      if (realpath(target.c_str(), real)) target = real;
-    } else if (lstat(target.c_str(), &entryStat) == 0 && S_ISLNK(entryStat.st_mode)) {
-      keepMode = false;  // the mode of whatever it points at is none of the new file's business
-    }
-  } else if (!IsValidDosName(UpperSjis(where.name))) {
-    return kErrBadFileName;
+  HostStat st;
+  if (files_->LinkStat(target, st) == 0 && st.kind != HostStat::Kind::kLink) {
+    if (st.kind == HostStat::Kind::kDirectory) return kErrPathAccess;
+    mode = st.mode;
+    keepMode = true;
   }
-  std::string dir = target.substr(0, target.find_last_of('/') + 1);
-  static unsigned counter = 0;
-  std::string temp =
-      dir + ".kotavine-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrnoToDos(errno, kErrPathNotFound);
   int status = 0;
-  std::size_t done = 0;
-  while (done < bytes.size() && status == 0) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      status = ErrnoToDos(errno);
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (status == 0 && keepMode && fchmod(fd, mode) != 0) status = ErrnoToDos(errno);
-  if (status == 0 && fsync(fd) != 0) status = ErrnoToDos(errno);
-  if (close(fd) != 0 && status == 0) status = ErrnoToDos(errno);
-  if (status == 0 && rename(temp.c_str(), target.c_str()) != 0) status = ErrnoToDos(errno);
-  if (status != 0) unlink(temp.c_str());
+  if (int e = files_->Replace(target, bytes, keepMode ? static_cast<int>(mode) : -1))
+    status = Fail(e, kErrPathNotFound, target);
   Update(where.hostDir, entryName);
   return status;
 }
 
+std::string DosServices::LinkTarget(const std::string& hostPath) {
+  std::string path = hostPath;
+  for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+    std::string real;
+    if (files_->RealPath(path, real) == 0) return real;
+    // A link to a file still to be made: the file is made where it points.
+    std::string target;
+    HostStat st;
+    if (files_->LinkStat(path, st) != 0 || st.kind != HostStat::Kind::kLink ||
+        files_->ReadLink(path, target) != 0 || target.empty())
+      return path;
+    path = target[0] == '/' ? target : path.substr(0, path.find_last_of('/') + 1) + target;
+  }
+  return path;
+}
+
 int DosServices::DeleteFile(std::string_view path) {
+  lastFailure_ = HostFailure{};
   Resolved where;
   if (int status = Resolve(path, true, where)) return status;
   if (where.name.empty()) return kErrBadFileName;
   if (where.index < 0) return kErrFileNotFound;
-  struct stat st {};
-  if (lstat(where.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return kErrPathAccess;
-  int status = unlink(where.hostPath.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+  HostStat st;
+  if (files_->LinkStat(where.hostPath, st) == 0 && st.kind == HostStat::Kind::kDirectory)
+    return kErrPathAccess;
+  int status = 0;
+  if (int e = files_->Remove(where.hostPath)) status = Fail(e, kErrFileNotFound, where.hostPath);
   Update(where.hostDir, where.hostPath.substr(where.hostPath.find_last_of('/') + 1));
   return status;
+}
+
+bool DosServices::SameFile(std::string_view a, std::string_view b) {
+  Resolved first, second;
+  if (Resolve(a, true, first) != 0 || Resolve(b, true, second) != 0) return false;
+  if (first.index < 0 || second.index < 0) return false;
+  HostStat one, two;
+  return files_->Stat(first.hostPath, one) == 0 && files_->Stat(second.hostPath, two) == 0 &&
+         one.inode == two.inode && one.device == two.device;
+}
+
+int DosServices::CopyTime(std::string_view from, std::string_view to) {
+  Resolved source, target;
+  if (int status = Resolve(from, true, source)) return status;
+  if (int status = Resolve(to, true, target)) return status;
+  if (source.index < 0 || target.index < 0) return kErrFileNotFound;
+  HostStat st;
+  if (int e = files_->Stat(source.hostPath, st)) return Fail(e, kErrFileNotFound, source.hostPath);
+  if (int e = files_->SetModificationTime(target.hostPath, st.mtimeNs))
+    return Fail(e, kErrFileNotFound, target.hostPath);
+  Update(target.hostDir, target.hostPath.substr(target.hostPath.find_last_of('/') + 1));
+  return 0;
 }
 
 std::vector<std::string> DosServices::EnvironmentStrings() const {
@@ -831,9 +837,8 @@ int DosServices::HostPath(std::string_view dosPath, std::string& hostPath) {
 }
 
 bool DosServices::DosPathOfHost(std::string_view hostPath, std::string& dosPath) {
-  char real[PATH_MAX];
-  if (!realpath(std::string(hostPath).c_str(), real)) return false;
-  std::string path = real;
+  std::string path;
+  if (files_->RealPath(std::string(hostPath), path) != 0) return false;
   int best = -1;
   std::size_t bestLength = 0;
   for (int d = 0; d < kDriveLetters; ++d) {

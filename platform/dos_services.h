@@ -37,12 +37,28 @@ inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
 
 struct HostEntry;  // platform/dos_names.h
 struct HostListing;
+class HostFiles;  // platform/host_files.h
+
+// The last host failure behind an error number: the host's own words for it and the file.
+struct HostFailure {
+  int status = 0;
+  std::string reason;
+  std::string hostPath;
+};
+
+// The files that the configuration directory holds for the user (QRX.CFG, QRX.DEF, QRX.BAT and
+// the jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX): the only ones whose links a write follows, since
+// users keep them in their dotfiles. dosName: upper case, without padding.
+bool IsConfigurationFile(std::string_view dosName);
 
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
-  // in which names without a drive and without a leading backslash are found.
-  DosServices(MachineState machine, std::string machineDir, std::string workingDir);
+  // in which names without a drive and without a leading backslash are found, but for the
+  // configuration files when the machine names their folder (configDir). files: the host
+  // file system (null: the real one), which must outlive this.
+  DosServices(MachineState machine, std::string machineDir, std::string workingDir,
+              HostFiles* files = nullptr);
   ~DosServices();
   DosServices(const DosServices&) = delete;
   DosServices& operator=(const DosServices&) = delete;
@@ -79,10 +95,15 @@ class DosServices {
 
   // Whole-file operations: open, read or write, close. ReadFile reads at most maxBytes.
   // WriteFile creates the file under its DOS name or replaces it through a temporary file, so a
-  // failure leaves the old file as it was.
+  // failure leaves the old file as it was. A write never goes through a link, but for the
+  // configuration files (IsConfigurationFile) named without a drive; a read always does.
   int ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes = SIZE_MAX);
   int WriteFile(std::string_view path, std::string_view bytes);
   int DeleteFile(std::string_view path);
+  // True when both paths name one existing host file.
+  bool SameFile(std::string_view a, std::string_view b);
+  // Gives the file `to` the modification time of the file `from`.
+  int CopyTime(std::string_view from, std::string_view to);
 
   // NAME=value strings of the process environment, in their order.
   std::vector<std::string> EnvironmentStrings() const;
@@ -94,6 +115,9 @@ class DosServices {
   bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
   const MachineState& machine() const { return machine_; }
+  // What the host said when the last file call (find first, read, write, delete) failed for a
+  // reason of its own; status 0 when it did not.
+  const HostFailure& LastFailure() const { return lastFailure_; }
   // Ctrl+C typed during a play, recorded by the Launcher; cleared by the keyboard reset.
   bool CtrlBreakPending() const { return machine_.ctrlBreak; }
   void ClearCtrlBreak();
@@ -104,8 +128,9 @@ class DosServices {
   struct Resolved;
   struct Search;
   int Resolve(std::string_view path, bool parentOnly, Resolved& out);
-  int ResolveDirectory(int drive, const std::vector<std::string>& components, bool cwdRelative,
-                       std::string& hostDir);
+  // The host folder of components below a drive's root, or below the folder relativeTo.
+  int ResolveDirectory(int drive, const std::vector<std::string>& components,
+                       const std::string* relativeTo, std::string& hostDir);
   int DriveRootStatus(int drive) const;
   // The listing of a folder; fresh: its entries looked at less than a second ago.
   HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);
@@ -122,10 +147,16 @@ class DosServices {
   void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
   void SaveMachine();
+  // Where a write through a link ends: the file it points at, existing or not.
+  std::string LinkTarget(const std::string& hostPath);
+  // The error number of a host failure (an errno value), remembered with its reason.
+  int Fail(int hostError, int notFound, const std::string& hostPath);
 
   MachineState machine_;
   std::string machineDir_;
   std::string workingDir_;
+  HostFiles* files_;
+  HostFailure lastFailure_;
   SearchArea* dta_ = nullptr;
   std::unique_ptr<Search> search_;
   std::map<std::string, std::shared_ptr<HostListing>> listings_;

@@ -1,7 +1,10 @@
 #include "platform/host_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +13,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,16 @@ namespace kv {
 namespace {
 
 constexpr std::array<int, 4> kEndSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::string_view kLockFile = "LOCK";
+constexpr std::string_view kNewLockFile = ".LOCK.new";
+constexpr std::size_t kRandomPart = 6;  // as mkdtemp makes
+// How long a program and the rest of its process group have to end after an end signal was
+// passed on to them, before they are ended with KILL.
+constexpr auto kGraceTime = std::chrono::seconds(3);
+// While the rest of a group is waited for, how often it is looked at (no SIGCHLD tells).
+constexpr long kGroupPollNs = 50'000'000;
+// The status with which a shell reports a program ended by Ctrl+C (128 + SIGINT).
+constexpr int kCtrlBreakStatus = 128 + SIGINT;
 
 volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gPlayerRunning = 0;
@@ -132,10 +146,38 @@ struct ChildSignals {
   struct sigaction previousChild {};
 };
 
-// In the child: the standard streams, the working folder, then the program. A start that fails
-// writes its errno to the report pipe, which exec closes when the program starts.
-[[noreturn]] void StartChild(const ProgramCall& call, ExecStrings& exec,
-                             const ChildSignals& signals, int reportFd) {
+// The terminal whose foreground process group is ours, so that a child can be given it; -1
+// when there is none.
+int ForegroundTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Makes a process group the terminal's foreground. From the background, tcsetpgrp would stop us
+// with SIGTTOU unless it is held back.
+void GiveTerminal(int tty, pid_t group) {
+  if (tty < 0) return;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(tty, group);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// In the program's process: an end when its parent is gone, the standard streams, the working
+// folder, then the program. A start that fails writes its errno to the report pipe, which exec
+// closes when the program starts.
+[[noreturn]] void StartProgram(const ProgramCall& call, ExecStrings& exec,
+                               const ChildSignals& signals, int reportFd, pid_t parent) {
+  // A program of ours whose launcher is gone cannot get keys any more: it ends.
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (getppid() != parent) _exit(127);
   signals.Restore();
   int error = 0;
   if (!Redirect(call.inputPath, STDIN_FILENO, O_RDONLY) ||
@@ -165,25 +207,119 @@ bool StartFailed(int reportFd, int& error) {
   return got == static_cast<ssize_t>(sizeof error);
 }
 
+// What the keeper of a program reports when the program has ended.
+struct KeeperReport {
+  int startError = 0;  // the errno of a failed start, 0 when it started
+  int status = 0;      // its wait status
+  int ctrlBreak = 0;   // the terminal sent a Ctrl+C to its process group
+};
+
+volatile sig_atomic_t gKeeperCtrlBreak = 0;
+
+void OnKeeperSignal(int signal) {
+  if (signal == SIGINT) gKeeperCtrlBreak = 1;
+}
+
+// The keeper: the leader of the program's process group (the terminal's foreground, when we
+// had it), a copy of us that runs the program and waits for it. It stays for the signals that
+// the group is sent: a Ctrl+C of the terminal is noted for us, the others are the program's to
+// obey, and only KILL ends it. It ends when we are gone, and the program with it.
+[[noreturn]] void Keep(const ProgramCall& call, ExecStrings& exec, const ChildSignals& signals,
+                       int reportFd, int tty, pid_t parent) {
+  setpgid(0, 0);
+  GiveTerminal(tty, getpid());
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  for (int s : kEndSignals) {
+    struct sigaction action {};
+    action.sa_handler = OnKeeperSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, nullptr);
+  }
+  KeeperReport report;
+  int inner[2];
+  if (pipe2(inner, O_CLOEXEC) != 0) {
+    report.startError = errno;
+  } else {
+    const pid_t self = getpid();
+    pid_t program = fork();
+    if (program == 0) {
+      close(inner[0]);
+      StartProgram(call, exec, signals, inner[1], self);
+    }
+    close(inner[1]);
+    if (program < 0) {
+      report.startError = errno;
+      close(inner[0]);
+    } else if (!StartFailed(inner[0], report.startError)) {
+      sigprocmask(SIG_SETMASK, &signals.before, nullptr);
+      while (waitpid(program, &report.status, 0) < 0 && errno == EINTR) {
+      }
+    } else {
+      while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  report.ctrlBreak = gKeeperCtrlBreak;
+  WriteAll(reportFd, &report, sizeof report);
+  _exit(0);
+}
+
+// A Ctrl+Z stopped the child: we stop too, with the terminal back, as a shell would have us;
+// when we are continued, so is the child, with the terminal.
+void StopWithChild(pid_t group, int tty, const TerminalModes* terminal) {
+  GiveTerminal(tty, getpgrp());
+  if (terminal) terminal->Restore();
+  raise(SIGTSTP);
+  GiveTerminal(tty, group);
+  kill(-group, SIGCONT);
+}
+
 // Waits for the child and returns its wait status. The first end signal that reaches us
-// meanwhile is passed on to it; a Ctrl+C during a player is only noted.
-int WaitForChild(pid_t pid, ChildRole role, const ChildSignals& signals, bool& ctrlBreak) {
+// meanwhile is passed on to its process group (a Ctrl+C during a player is only noted); what
+// of the group has not ended after the grace time is ended with KILL.
+int WaitForChild(pid_t pid, const ProgramCall& call, const ChildSignals& signals, int tty,
+                 bool& ctrlBreak) {
+  using Clock = std::chrono::steady_clock;
   gCtrlBreak = 0;
-  gPlayerRunning = role == ChildRole::kPlayer ? 1 : 0;
+  gPlayerRunning = call.role == ChildRole::kPlayer ? 1 : 0;
   sigset_t waiting = signals.before;
   for (int s : kEndSignals) sigdelset(&waiting, s);
   sigdelset(&waiting, SIGCHLD);
   int status = 0;
+  bool leaderEnded = false;
   bool passedOn = false;
+  bool killed = false;
+  Clock::time_point deadline{};
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) break;
-    if (gEndSignal != 0 && !passedOn) {
-      kill(pid, gEndSignal);
-      passedOn = true;
+    if (!leaderEnded) {
+      pid_t done = waitpid(pid, &status, WNOHANG | (tty >= 0 ? WUNTRACED : 0));
+      if (done == pid && WIFSTOPPED(status)) {
+        StopWithChild(pid, tty, call.terminal);
+        continue;
+      }
+      if (done == pid || (done < 0 && errno != EINTR)) leaderEnded = true;
     }
-    sigsuspend(&waiting);
+    if (gEndSignal != 0 && !passedOn) {
+      kill(-pid, gEndSignal);
+      passedOn = true;
+      deadline = Clock::now() + kGraceTime;
+    }
+    // Once the program has ended, the rest of its group has what is left of the grace time.
+    if (leaderEnded && (!passedOn || killed || kill(-pid, 0) != 0)) break;
+    if (passedOn && !killed && Clock::now() >= deadline) {
+      kill(-pid, SIGKILL);
+      killed = true;
+      continue;
+    }
+    if (passedOn && !killed) {
+      struct timespec poll {
+        0, kGroupPollNs
+      };
+      pselect(0, nullptr, nullptr, nullptr, &poll, &waiting);
+    } else {
+      sigsuspend(&waiting);
+    }
   }
   gPlayerRunning = 0;
   ctrlBreak = gCtrlBreak != 0;
@@ -200,20 +336,44 @@ ProgramOutcome RunAndWait(const ProgramCall& call) {
     return outcome;
   }
   ChildSignals signals;
-  pid_t pid = fork();
-  if (pid == 0) StartChild(call, exec, signals, report[1]);
+  // A program that reads the terminal gets its foreground, so that the keys it is sent (Ctrl+C
+  // among them) reach its process group and nothing else.
+  const int tty = call.inputPath.empty() ? ForegroundTerminal() : -1;
+  const pid_t parent = getpid();
+  gKeeperCtrlBreak = 0;
+  pid_t keeper = fork();
+  if (keeper == 0) Keep(call, exec, signals, report[1], tty, parent);
   close(report[1]);
-  if (pid < 0) {
+  if (keeper < 0) {
     outcome.code = errno;
     close(report[0]);
+    if (tty >= 0) close(tty);
     return outcome;
   }
-  int startError = 0;
-  bool startFailed = StartFailed(report[0], startError);
-  int status = WaitForChild(pid, call.role, signals, outcome.ctrlBreak);
-  if (startFailed) {
+  setpgid(keeper, keeper);
+  int status = WaitForChild(keeper, call, signals, tty, outcome.ctrlBreak);
+  if (tty >= 0) {
+    GiveTerminal(tty, getpgrp());
+    close(tty);
+  }
+  KeeperReport kept;
+  ssize_t got;
+  do {
+    got = read(report[0], &kept, sizeof kept);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof kept)) {
+    status = kept.status;
+    if (kept.ctrlBreak && call.role == ChildRole::kPlayer) outcome.ctrlBreak = true;
+  }  // else the keeper was ended with KILL, and the program with it
+  // A player ended by the Ctrl+C that the terminal sent it was stopped by the user.
+  if (call.role == ChildRole::kPlayer &&
+      ((WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+       (WIFEXITED(status) && WEXITSTATUS(status) == kCtrlBreakStatus)))
+    outcome.ctrlBreak = true;
+  if (got == static_cast<ssize_t>(sizeof kept) && kept.startError != 0) {
     outcome.how = ProgramOutcome::How::kNotStarted;
-    outcome.code = startError;
+    outcome.code = kept.startError;
   } else if (WIFSIGNALED(status)) {
     outcome.how = ProgramOutcome::How::kSignalled;
     outcome.code = WTERMSIG(status);
@@ -408,6 +568,58 @@ void RemoveTree(const std::string& path) {
   if (path.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool FolderLock::Take(const std::string& folder, std::string& message) {
+  // Made under another name and locked before it is put in place, so that no other launcher
+  // ever sees the lock unheld.
+  const std::string temp = folder + "/" + std::string(kNewLockFile);
+  const std::string lock = folder + "/" + std::string(kLockFile);
+  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0 || rename(temp.c_str(), lock.c_str()) != 0) {
+    message = "cannot lock " + folder + ": " + SystemErrorText(errno);
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp.c_str());
+    }
+    return false;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+void RemoveAbandonedFolders(const std::string& parent, std::string_view prefix) {
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return;
+  std::vector<std::string> abandoned;
+  std::vector<int> held;
+  while (struct dirent* e = readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name.size() != prefix.size() + kRandomPart || name.substr(0, prefix.size()) != prefix)
+      continue;
+    const std::string folder = parent + "/" + std::string(name);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+    int fd = open((folder + "/" + std::string(kLockFile)).c_str(),
+                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat lockStat {};
+    if (fstat(fd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode) ||
+        flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      continue;
+    }
+    abandoned.push_back(folder);
+    held.push_back(fd);  // kept until the folder is gone, so that no one takes it meanwhile
+  }
+  closedir(dir);
+  for (const auto& folder : abandoned) RemoveTree(folder);
+  for (int fd : held) close(fd);
 }
 
 }  // namespace kv

@@ -112,4 +112,23 @@ bool MakePrivateDirectory(const std::string& parent, std::string_view prefix, st
 // Removes a folder and everything below it; links are removed, never followed.
 void RemoveTree(const std::string& path);
 
+// The lock of a private folder, held for as long as this lives: it says that the folder's
+// program still runs (the lock goes with the process however it ends).
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // False with a message when the lock cannot be made.
+  bool Take(const std::string& folder, std::string& message);
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the folders named prefix + six characters in parent that are ours (our user's, not
+// links) and whose lock nobody holds: what launchers that were killed left behind.
+void RemoveAbandonedFolders(const std::string& parent, std::string_view prefix);
+
 }  // namespace kv

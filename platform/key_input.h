@@ -22,6 +22,10 @@ class KeyInput {
   virtual void ResetKeyboard() = 0;
 };
 
+// Thrown by a KeyInput whose user asked to leave while the program cannot be shown (a terminal
+// too small for it): the program ends as after its quit question.
+struct QuitRequest {};
+
 // Thrown by ScriptedKeys when the program waits for a key after the script has run out, so that
 // a test of a program that never returns by itself ends.
 struct ScriptEnded : std::runtime_error {

@@ -14,7 +14,25 @@ bool NeedsEscape(unsigned char c) {
   return c <= 0x20 || c == '%' || c == 0x7F;
 }
 
-std::string Escaped(std::string_view field) {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool DriveLetter(std::string_view word, int& drive) {
+  if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
+  drive = word[0] - 'A';
+  return true;
+}
+
+bool HasNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string EscapeField(std::string_view field) {
   std::string out;
   out.reserve(field.size());
   for (char ch : field) {
@@ -30,15 +48,9 @@ std::string Escaped(std::string_view field) {
   return out;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The field as written: every byte that needs it escaped, and no escape that was not needed, so
 // that one state has one text. A NUL is refused.
-bool Unescaped(std::string_view field, std::string& out) {
+bool UnescapeField(std::string_view field, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < field.size(); ++i) {
     auto c = static_cast<unsigned char>(field[i]);
@@ -59,7 +71,7 @@ bool Unescaped(std::string_view field, std::string& out) {
   return true;
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
+std::vector<std::string_view> SplitFields(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t start = 0;
   for (;;) {
@@ -70,18 +82,6 @@ std::vector<std::string_view> Words(std::string_view line) {
   }
   return words;
 }
-
-bool DriveLetter(std::string_view word, int& drive) {
-  if (word.size() != 1 || word[0] < 'A' || word[0] > 'Z') return false;
-  drive = word[0] - 'A';
-  return true;
-}
-
-bool HasNul(std::string_view text) {
-  return text.find('\0') != std::string_view::npos;
-}
-
-}  // namespace
 
 bool MachineStateText(const MachineState& state, std::string& text, std::string& message) {
   if (state.defaultDrive < 0 || state.defaultDrive >= kDriveLetters) {
@@ -100,7 +100,7 @@ bool MachineStateText(const MachineState& state, std::string& text, std::string&
       return false;
     }
     text += "drive " + letter + (state.drives[d]->removable ? " removable " : " fixed ") +
-            Escaped(root) + "\n";
+            EscapeField(root) + "\n";
   }
   for (int d = 0; d < kDriveLetters; ++d) {
     const std::string& dir = state.currentDirs[d];
@@ -110,9 +110,16 @@ bool MachineStateText(const MachineState& state, std::string& text, std::string&
                 ": holds a NUL byte";
       return false;
     }
-    text += "cwd " + std::string(1, static_cast<char>('A' + d)) + " " + Escaped(dir) + "\n";
+    text += "cwd " + std::string(1, static_cast<char>('A' + d)) + " " + EscapeField(dir) + "\n";
   }
   text += std::string("ctrlbreak ") + (state.ctrlBreak ? "1" : "0") + "\n";
+  if (!state.configDir.empty()) {
+    if (state.configDir[0] != '/' || HasNul(state.configDir)) {
+      message = "the configuration folder is not an absolute host path";
+      return false;
+    }
+    text += "config " + EscapeField(state.configDir) + "\n";
+  }
   return true;
 }
 
@@ -142,17 +149,21 @@ bool ParseMachineState(std::string_view text, MachineState& state, std::string& 
       headerSeen = true;
       continue;
     }
-    auto words = Words(line);
+    auto words = SplitFields(line);
     int drive = 0;
     if (words[0] == "default" && words.size() == 2 && DriveLetter(words[1], drive)) {
       parsed.defaultDrive = drive;
     } else if (words[0] == "drive" && words.size() == 4 && DriveLetter(words[1], drive) &&
                (words[2] == "fixed" || words[2] == "removable")) {
       std::string root;
-      if (!Unescaped(words[3], root) || root.empty() || root[0] != '/') return damaged();
+      if (!UnescapeField(words[3], root) || root.empty() || root[0] != '/') return damaged();
       parsed.drives[drive] = DriveMapping{root, words[2] == "removable"};
     } else if (words[0] == "cwd" && words.size() == 3 && DriveLetter(words[1], drive)) {
-      if (!Unescaped(words[2], parsed.currentDirs[drive]) || parsed.currentDirs[drive].empty())
+      if (!UnescapeField(words[2], parsed.currentDirs[drive]) || parsed.currentDirs[drive].empty())
+        return damaged();
+    } else if (words[0] == "config" && words.size() == 2) {
+      if (!UnescapeField(words[1], parsed.configDir) || parsed.configDir.empty() ||
+          parsed.configDir[0] != '/')
         return damaged();
     } else if (words[0] == "ctrlbreak" && words.size() == 2 &&
                (words[1] == "0" || words[1] == "1")) {

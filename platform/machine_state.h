@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -31,6 +32,10 @@ struct MachineState {
   std::array<std::string, kDriveLetters> currentDirs;
   int defaultDrive = 0;    // 0 = A
   bool ctrlBreak = false;  // a Ctrl+C was typed while a player ran
+  // The absolute host folder of the configuration files (IsConfigurationFile) that names without
+  // a drive find, shared by every session of the user; empty: they are in the working directory
+  // like any other such name.
+  std::string configDir;
   bool operator==(const MachineState&) const = default;
 };
 
@@ -38,6 +43,13 @@ struct MachineState {
 // NUL byte, a drive folder that is not absolute) or a text that is not one we wrote.
 bool MachineStateText(const MachineState& state, std::string& text, std::string& message);
 bool ParseMachineState(std::string_view text, MachineState& state, std::string& message);
+
+// A field of the machine's text files as they are written: every byte that could end or split it
+// as %XX. UnescapeField gives it back; false for a text that EscapeField did not write (or that
+// holds a NUL). SplitFields: the fields of a line, at single blanks.
+std::string EscapeField(std::string_view field);
+bool UnescapeField(std::string_view field, std::string& out);
+std::vector<std::string_view> SplitFields(std::string_view line);
 
 // Reads and writes the file in a machine directory; false with a message on failure. Writing
 // replaces the file atomically.

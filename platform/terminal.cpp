@@ -84,7 +84,14 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteFd(fd, kKittyPop);
+  // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
+  // where SIGTTOU would stop us for good.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
   endwin();
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 constexpr std::array<int, 9> kRestoringSignals{SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV,
@@ -109,6 +116,11 @@ void RestoreOnTerminate() {
 
 void RestoreAtExit() {
   EmergencyRestore();
+}
+
+// The keys that leave the program from the request to enlarge the terminal.
+bool IsQuitKey(const std::string& key) {
+  return key == kKeyEsc || key == "q" || key == "Q" || key == "\x03";
 }
 
 // An ASCII text broken into lines of at most width characters at its blanks.
@@ -173,6 +185,7 @@ struct Terminal::Impl {
   TextScreen& screen;
   DosServices* dos;
   State state = State::kNotStarted;
+  bool keyRead = false;
   FILE* tty = nullptr;
   SCREEN* term = nullptr;
   bool colours = false;
@@ -660,17 +673,24 @@ void Terminal::Impl::WaitUntilLargeEnough() {
       std::string request =
           WrapWords("Kotavine needs a terminal of at least 80 x 25; this one is " +
                         std::to_string(COLS) + " x " + std::to_string(LINES) +
-                        ". Please enlarge it.",
+                        ". Please enlarge it, or press q, Esc or Ctrl+C to quit.",
                     COLS) +
-          "\n端末の大きさを 80 x 25 以上に広げてください。";
+          "\n端末の大きさを 80 x 25 以上に広げてください。\nq、Esc、Ctrl+C で終了します。";
       mvwaddstr(stdscr, 0, 0, request.c_str());
       wrefresh(stdscr);
     }
-    // Keys typed now would act on a screen that cannot be seen: they are dropped.
+    // Keys typed now would act on a screen that cannot be seen: they are dropped, but for those
+    // that leave the program.
     std::deque<QueuedKey> kept;
     kept.swap(queue);
     Pump(kResizePollMs);
+    bool quit = std::any_of(queue.begin(), queue.end(),
+                            [](const QueuedKey& k) { return IsQuitKey(k.key); });
     queue.swap(kept);
+    if (quit) {
+      redrawAll = true;
+      throw QuitRequest{};
+    }
   }
   if (asked) redrawAll = true;
 }
@@ -786,6 +806,7 @@ std::string Terminal::ReadKey(int waitMs) {
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
+  t.keyRead = true;
   t.shiftKind = next.shifted;
   t.repeats = 0;
   t.arrowDown = next.shifted != ShiftedArrow::kNone;
@@ -858,6 +879,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+bool Terminal::KeyWasRead() const {
+  return impl_->keyRead;
 }
 
 void Terminal::Resume() {

@@ -34,6 +34,9 @@ class Terminal : public KeyInput {
   void Pause();
   void Resume();
 
+  // True once ReadKey has given the program a key.
+  bool KeyWasRead() const;
+
   // Restores the terminal. When it never started, writes the non-blank text rows to standard
   // output instead, so that a message printed before the end is seen.
   void Finish();

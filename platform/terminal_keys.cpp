@@ -362,6 +362,10 @@ DecodedInput Complete(std::size_t used, KeyEvent event) {
   return out;
 }
 
+// The highest modifier code of a key: 1 + every modifier bit (shift, alt, ctrl, super, hyper,
+// meta, caps lock, num lock).
+constexpr int kMaxModifierCode = 256;
+
 DecodedInput Incomplete() {
   DecodedInput out;
   out.complete = false;
@@ -377,10 +381,12 @@ DecodedInput DecodeEscape(std::string_view bytes, bool atEnd) {
     std::size_t i = 2;
     int modifier = 0;
     while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-      modifier = modifier * 10 + (bytes[i] - '0');
+      // Digits past every modifier the terminal can send make no key, whatever their number.
+      if (modifier <= kMaxModifierCode) modifier = modifier * 10 + (bytes[i] - '0');
       ++i;
     }
     if (i == bytes.size()) return unfinished();
+    if (modifier > kMaxModifierCode) return Complete(i + 1, Nothing());
     return Complete(i + 1, Ss3Key(modifier, bytes[i]));
   }
   if (second != '[') return Complete(1, Key(kKeyEsc));

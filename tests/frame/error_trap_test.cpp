@@ -32,6 +32,18 @@ TEST(ErrorScreen, AnErrorWithoutTextShowsEmptyBrackets) {
   EXPECT_EQ(m.Row(2), "ERROR No. 53 （）。");
 }
 
+// A host failure has words of its own for what went wrong, shown where the configuration gives
+// the number none.
+TEST(ErrorScreen, AHostErrorWithoutTextShowsTheHostsReason) {
+  TestMachine m;
+  auto& state = m.State();
+  ErrorScreen(state, kErrPermissionDenied, 0, "Permission denied");
+  EXPECT_EQ(m.Row(2), "ERROR No. 70 （Permission denied）。");
+  state.errorTexts[kErrPermissionDenied] = Sjis("書き込み禁止");
+  ErrorScreen(state, kErrPermissionDenied, 0, "Permission denied");
+  EXPECT_EQ(m.Row(2), "ERROR No. 70 （書き込み禁止）。");
+}
+
 struct ConfigCase {
   int number;
   int line;

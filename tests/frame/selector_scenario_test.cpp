@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
 #include "platform/dos_names.h"
 #include "platform/key_codes.h"
+#include "platform/selector_end.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -108,6 +110,25 @@ TEST_F(SelectorScenario, ASavedCacheIsListedWithoutScanningUnderOptionUMinus) {
   EXPECT_EQ(m.Row(4), " +HARU    .MID 春の海");
 }
 
+// A folder from an archive may hold a QRXDIR.DAT that is a link to a file of the user's: the
+// refresh at start-up (the cache lacks a name) and F10 replace the link, never what it points at.
+TEST_F(SelectorScenario, AQrxdirDatThatIsALinkIsReplacedNotWrittenThrough) {
+  const std::string bashrc = "export PS1='$ '\n";
+  const std::string staleCache = " 1\r\n FUJI    .RCP \r\nFuji\r\n";
+  for (bool f10 : {false, true}) {
+    SCOPED_TRACE(f10 ? "F10" : "the refresh at start-up");
+    m.WriteFile("home/.bashrc", f10 ? bashrc : staleCache);
+    std::filesystem::remove(m.Host("A/MUSIC/QRXDIR.DAT"));
+    std::filesystem::create_symlink(m.Host("home/.bashrc"), m.Host("A/MUSIC/QRXDIR.DAT"));
+    m.Restart();
+    if (f10) m.keys.Push(FunctionKey(10));
+    Run();
+    EXPECT_EQ(m.ReadFile("home/.bashrc"), f10 ? bashrc : staleCache);
+    EXPECT_FALSE(std::filesystem::is_symlink(m.Host("A/MUSIC/QRXDIR.DAT")));
+    EXPECT_NE(m.ReadFile("A/MUSIC/QRXDIR.DAT").find("HARU    .MID"), std::string::npos);
+  }
+}
+
 TEST_F(SelectorScenario, AResumeFileRestoresDirectoryListAndCursor) {
   m.WriteFile("config/QRXSAVE.DAT",
               "A:\\\r\nMUSIC\\MORE\\\r\n 0\r\n 1\r\n 2\r\n"
@@ -152,8 +173,12 @@ TEST_F(SelectorScenario, AStartShortcutThatIsMissingSaysSoTwice) {
 TEST_F(SelectorScenario, AnErrorInTheConfigurationNamesItsLineAndQuits) {
   m.WriteFile("config/QRX.CFG", "*EXEC\r\n.MID=1\r\n\r\n*EXEC_END\r\n");
   m.keys.Push("x");
-  EXPECT_EQ(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C"), 0);
+  SelectorEnd end;
+  EXPECT_EQ(RunSelector(Platform{&m.screen, &m.keys, &m.Dos(), &m.graphics}, "/PKV98 /C", &end),
+            kStatusFatalError);
   EXPECT_EQ(m.Row(1), "QRX.CFGの 3 行目に誤りがあります。");
+  EXPECT_EQ(end, (SelectorEnd{false, 77, "QRX.CFGの 3 行目に誤りがあります。",
+                              m.Host("config/QRX.CFG").string()}));
   EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
 }
 

@@ -1,4 +1,5 @@
 #include "frame/startup.h"
+#include "frame/error_trap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 #include <fstream>
 
 #include "handoff/hand_off.h"
+#include "platform/dos_errors.h"
+#include "platform/memory_files.h"
+#include "platform/selector_end.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -62,10 +66,36 @@ TEST(StartUp, AMissingConfigurationShowsItsMessageAndEndsThroughTheExitBatch) {
   TestMachine m;
   m.WriteFile("config/CHILD.BAT", "old batch");
   m.keys.Push(" ");
-  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C"), 0);
+  SelectorEnd end;
+  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C", &end), kStatusFatalError);
   EXPECT_EQ(m.Row(1), "QRX.CFGが見つかりません。");
+  EXPECT_EQ(end.error, kErrCfgMissing);
+  EXPECT_EQ(end.text, "QRX.CFGが見つかりません。");
+  EXPECT_EQ(end.file, m.Host("config/QRX.CFG").string());
   EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), ExitBatch());
   EXPECT_EQ(ExitBatch(), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+// A QRX.CFG that cannot be read: the error screen says why in the host's words, and the end
+// tells the Launcher the number, that text and the file.
+TEST(StartUp, AnUnreadableConfigurationSaysWhyAndEndsWithAFailure) {
+  MemoryFiles files;
+  files.PutFile("/m/config/QRX.CFG", "*QRXOPT\r\n*QRXOPT_END\r\n");
+  files.SetMode("/m/config/QRX.CFG", 0);
+  MachineState machine;
+  machine.drives[0] = DriveMapping{"/m", false};
+  DosServices dos(machine, "", "/m/config", &files);
+  GraphicsMemory graphics;
+  TextScreen screen(graphics);
+  ScriptedKeys keys;
+  keys.Push(" ");
+  SelectorEnd end;
+  EXPECT_EQ(RunSelector(Platform{&screen, &keys, &dos, &graphics}, "/PKV98 /C", &end),
+            kStatusFatalError);
+  EXPECT_EQ(screen.RowText(2), "ERROR No. 70 （Permission denied）。");
+  EXPECT_EQ(end,
+            (SelectorEnd{false, kErrPermissionDenied, "Permission denied", "/m/config/QRX.CFG"}));
+  EXPECT_EQ(files.Contents("/m/config/CHILD.BAT"), ExitBatch());
 }
 
 TEST(StartUp, WithoutWritableWorkingDirectoryEndsWithoutABatch) {
@@ -75,7 +105,7 @@ TEST(StartUp, WithoutWritableWorkingDirectoryEndsWithoutABatch) {
   bool privileged = static_cast<bool>(std::ofstream(m.Host("config/probe")));
   if (privileged) GTEST_SKIP() << "this user may write anywhere";
   m.keys.Push(" ");
-  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C"), 2);
+  EXPECT_EQ(RunSelector(PlatformOf(m), "/PKV98 /C"), kStatusFatalError);
 }
 
 TEST(StartUp, KeepGraphicsLooksForTheVariableNameBeforeTheEqualsSign) {

@@ -10,9 +10,11 @@
 #include <sstream>
 
 #include "handoff/hand_off.h"
+#include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
 #include "platform/dos_services.h"
 #include "platform/host_process.h"
+#include "platform/selector_end.h"
 
 namespace kv {
 namespace {
@@ -20,19 +22,26 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stand-in for qrx-select, driven by the files of $PLAN: start n records what it sees into
-// start<n>.txt, then kills itself with the signal in <n>.kill, signals its parent with the one in
-// <n>.parent, leaves <n>.bat as CHILD.BAT, and exits with the status in <n>.status.
+// start<n>.txt and its process number into pid<n>, then kills itself with the signal in <n>.kill,
+// signals the launcher (the parent of the keeper of its process group) with the one in <n>.parent,
+// leaves <n>.bat as CHILD.BAT and <n>.end as its report to the launcher (default.bat and
+// default.end for a start without its own), and exits with the status in <n>.status.
 constexpr const char* kFakeSelector =
     "#!/bin/sh\n"
     "n=$(( $(cat \"$PLAN/count\" 2>/dev/null || echo 0) + 1 ))\n"
     "echo $n > \"$PLAN/count\"\n"
+    "echo $$ > \"$PLAN/pid$n\"\n"
     "{ echo \"PWD=$(pwd -P)\"; echo \"ARGS=$*\"; echo \"QRX=${QRX-unset}\"; echo \"TMP=$TMP\";\n"
     "  echo \"TEMP=${TEMP-unset}\"; echo \"COMSPEC=$COMSPEC\"; echo \"MACHINE=$QRX_MACHINE\";\n"
     "  echo \"FOO=${FOO-unset}\"; echo \"PATH=$PATH\";\n"
     "  sed 's/^/M:/' \"$QRX_MACHINE/MACHINE\"; } > \"$PLAN/start$n.txt\"\n"
-    "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $PPID; exec sleep 5; fi\n"
+    "if [ -f \"$PLAN/$n.parent\" ]; then kill -$(cat \"$PLAN/$n.parent\") $(ps -o ppid= -p $PPID); "
+    "exec sleep 5; fi\n"
     "if [ -f \"$PLAN/$n.kill\" ]; then kill -$(cat \"$PLAN/$n.kill\") $$; fi\n"
-    "if [ -f \"$PLAN/$n.bat\" ]; then cp \"$PLAN/$n.bat\" CHILD.BAT; fi\n"
+    "b=\"$PLAN/$n.bat\"; [ -f \"$b\" ] || b=\"$PLAN/default.bat\"\n"
+    "if [ -f \"$b\" ]; then cp \"$b\" CHILD.BAT; fi\n"
+    "e=\"$PLAN/$n.end\"; [ -f \"$e\" ] || e=\"$PLAN/default.end\"\n"
+    "if [ -f \"$e\" ]; then cp \"$e\" \"$QRX_MACHINE/SELECTOR\"; fi\n"
     "exit $(cat \"$PLAN/$n.status\" 2>/dev/null || echo 0)\n";
 
 // A player that records its folder and arguments into $RECORD.
@@ -40,7 +49,8 @@ constexpr const char* kRecorder =
     "#!/bin/sh\n"
     "{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$RECORD\"\n";
 
-// A player that the user stops with Ctrl+C (the terminal sends it to us too).
+// A player that the user stops with Ctrl+C (the terminal sends it to the keeper of its process
+// group too).
 constexpr const char* kInterrupted = "#!/bin/sh\nkill -INT $PPID\nsleep 0.2\nexit 130\n";
 
 constexpr const char* kPlayBatch =
@@ -262,7 +272,6 @@ TEST_F(LauncherTest, APlayBatchRestartsTheSelectorAndTheExitBatchEndsIt) {
   EXPECT_EQ(Starts(), 2);
 
   auto first = Seen(1);
-  EXPECT_EQ(first["PWD"], (root / "config").string());
   EXPECT_EQ(first["ARGS"], "/PKV98 /C");
   EXPECT_EQ(first["QRX"], "unset");
   EXPECT_EQ(first["TEMP"], "unset");
@@ -270,6 +279,10 @@ TEST_F(LauncherTest, APlayBatchRestartsTheSelectorAndTheExitBatchEndsIt) {
   std::string machineDir = first["MACHINE"];
   ASSERT_FALSE(machineDir.empty());
   EXPECT_EQ(fs::path(machineDir).parent_path(), root / "run");
+  // The selector works in the session's own folder and finds its configuration files where
+  // the machine says.
+  EXPECT_EQ(first["PWD"], machineDir + "/state");
+  EXPECT_EQ(first.count("M:config " + (root / "config").string()), 1u);
   // The start directory is the default drive and its current directory.
   EXPECT_EQ(first.count("M:default A"), 1u);
   EXPECT_EQ(first.count("M:cwd A MUSIC"), 1u);
@@ -332,6 +345,48 @@ TEST_F(LauncherTest, ASelectorThatLeavesNoBatchStopsTheLauncher) {
   EXPECT_NE(err.str().find("could not be started"), std::string::npos) << err.str();
 }
 
+// After the error screen the selector ends as a failure, with the exit batch written: the batch
+// runs, and the launcher says which error it was and ends with status 1.
+TEST_F(LauncherTest, AnErrorScreenEndsTheLauncherWithTheErrorOnStandardError) {
+  for (bool batchForm : {false, true}) {
+    SCOPED_TRACE(batchForm ? "QRX.BAT" : "the loop");
+    fs::remove_all(root / "plan");
+    fs::create_directory(root / "plan");
+    err.str("");
+    options.batchForm = batchForm;
+    Plan(1, "bat", ExitBatch());
+    Plan(1, "status", "3");
+    Plan(1, "end",
+         SelectorEndText(SelectorEnd{true, 77, "QRX.CFGの 3 行目に誤りがあります。",
+                                     "/home/ann/.config/qrx/QRX.CFG"}));
+    EXPECT_EQ(RunLauncher(options, context), 1);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(err.str(),
+              "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 "
+              "(/home/ann/.config/qrx/QRX.CFG)\n");
+    EXPECT_FALSE(fs::exists(Seen(1)["MACHINE"]));
+  }
+}
+
+// A selector that ends at once, again and again, without reading a key, is a loop: it stops.
+// Starts that read keys go on.
+TEST_F(LauncherTest, ASelectorThatEndsAtOnceWithoutAKeyAgainAndAgainIsStopped) {
+  Write("plan/default.bat", "@ECHO OFF\r\nSET QRX=0\r\n");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_NE(err.str().find("without reading a key"), std::string::npos) << err.str();
+  EXPECT_GT(Starts(), 20);  // more than a jukebox of 20 makes
+  EXPECT_LT(Starts(), 100);
+
+  fs::remove_all(root / "plan");
+  fs::create_directory(root / "plan");
+  err.str("");
+  Write("plan/default.bat", "@ECHO OFF\r\nSET QRX=0\r\n");
+  Write("plan/default.end", SelectorEndText(SelectorEnd{true, 0, "", ""}));
+  Plan(150, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 150);
+}
+
 TEST_F(LauncherTest, AFailedPlayerIsReportedAndTheSelectorComesBack) {
   Plan(1, "bat", "@ECHO OFF\r\nNOSUCHPLAYER SONG.MID\r\nSET QRX=0\r\n");
   Plan(2, "bat", ExitBatch());
@@ -361,7 +416,7 @@ TEST_F(LauncherTest, TheBatchFormChainsThroughQrxBat) {
   EXPECT_EQ(Read("config/QRX.BAT"), LauncherBatch());
   auto first = Seen(1);
   EXPECT_EQ(first["ARGS"], "/PKV98 /B");
-  EXPECT_EQ(first["PWD"], (root / "config").string());
+  EXPECT_EQ(first["PWD"], first["MACHINE"] + "/state");
   EXPECT_EQ(first["PATH"].rfind((root / "bin").string() + ":", 0), 0u);
   EXPECT_EQ(Seen(2)["FOO"], "bar");
   EXPECT_EQ(Seen(3)["QRX"], "1");
@@ -377,6 +432,16 @@ TEST_F(LauncherTest, TheBatchFormNeverLoopsOnASelectorThatLeavesNoBatch) {
   EXPECT_EQ(RunLauncher(options, context), 1);
   EXPECT_EQ(Starts(), 1);
   EXPECT_NE(err.str().find("left no CHILD.BAT"), std::string::npos) << err.str();
+}
+
+// QRX.BAT that cannot start the selector ends with a clear message and status 1.
+TEST_F(LauncherTest, TheBatchFormSaysWhenTheSelectorCannotStart) {
+  options.batchForm = true;
+  fs::remove(root / "bin/qrx-select");
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_NE(err.str().find("qrx-select: program not found"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("qrx: QRX.BAT did not start the selector"), std::string::npos)
+      << err.str();
 }
 
 TEST_F(LauncherTest, FirstUseCreatesTheConfigurationAndLaterRunsKeepIt) {
@@ -448,6 +513,25 @@ class LauncherProgramTest : public LauncherTest {
   }
 };
 
+// A second session on the same configuration, started while the first one plays (here: by its
+// player), keeps to its own batch: the first one comes back when its player has ended.
+TEST_F(LauncherProgramTest, TwoSessionsOnOneConfigurationKeepTheirOwnBatches) {
+  fs::copy_file(std::string(KV_BUILD_DIR) + "/qrx", root / "bin/qrx");
+  Write("bin/second",
+        "#!/bin/sh\nexec \"$QRX_BIN\" --config \"$CONFIG\" --drive \"A=$ROOT\" </dev/null\n", true);
+  context.environment.push_back("QRX_BIN=" + (root / "bin/qrx").string());
+  context.environment.push_back("CONFIG=" + (root / "config").string());
+  context.environment.push_back("ROOT=" + root.string());
+  Plan(1, "bat", "@ECHO OFF\r\nsecond\r\nSET QRX=0\r\n");
+  Plan(2, "bat", ExitBatch());  // the second session quits
+  Plan(3, "bat", ExitBatch());  // the first one, back after its player
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_NE(Seen(1)["PWD"], Seen(2)["PWD"]);
+  EXPECT_EQ(Seen(1)["PWD"], Seen(3)["PWD"]);
+  EXPECT_EQ(Seen(3)["QRX"], "0");
+}
+
 TEST_F(LauncherProgramTest, HelpVersionAndBadOptions) {
   const std::string qrx = std::string(KV_BUILD_DIR) + "/qrx";
   struct Case {
@@ -470,6 +554,19 @@ TEST_F(LauncherProgramTest, HelpVersionAndBadOptions) {
     EXPECT_EQ(Read("stdout.txt").rfind(c.out, 0), 0u) << Read("stdout.txt");
     EXPECT_EQ(Read("stderr.txt").rfind(c.err, 0), 0u) << Read("stderr.txt");
   }
+}
+
+// The first write of QRX.CFG that fails (here: the file size limit) says what the host said and
+// leaves nothing behind.
+TEST_F(LauncherProgramTest, AFailedFirstWriteOfTheConfigurationSaysWhyAndLeavesNothing) {
+  ProgramOutcome outcome =
+      RunQrx("/bin/sh", {"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" --config \"$1\"",
+                         std::string(KV_BUILD_DIR) + "/qrx", (root / "config").string()});
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_EQ(Read("stderr.txt"),
+            "qrx: cannot write " + (root / "config/QRX.CFG").string() + ": File too large\n");
+  EXPECT_TRUE(fs::is_empty(root / "config"));
 }
 
 TEST_F(LauncherProgramTest, TheCommandInterpreterRunsBatchesAndTheShell) {
@@ -510,6 +607,59 @@ TEST_F(LauncherProgramTest, TheCommandInterpreterRunsBatchesAndTheShell) {
   ProgramOutcome outcome = RunQrx(command, {});
   EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
   EXPECT_EQ(Read("record.txt"), (root / "home").string() + "\n");
+}
+
+// Without its launcher the selector cannot get keys: it ends too. The machine folder that the
+// killed launcher left is removed by the next start of qrx.
+TEST_F(LauncherProgramTest, ASelectorEndsWithItsKilledLauncherAndTheNextStartClearsUp) {
+  fs::copy_file(std::string(KV_BUILD_DIR) + "/qrx", root / "bin/qrx");
+  const std::vector<std::string> arguments = {"--config", (root / "config").string(), "--drive",
+                                              "A=" + root.string()};
+  Plan(1, "parent", "KILL");
+  ProgramOutcome outcome = RunQrx((root / "bin/qrx").string(), arguments);
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
+  EXPECT_EQ(outcome.code, SIGKILL);
+  std::string selector = Read("plan/pid1");
+  while (!selector.empty() && selector.back() == '\n') selector.pop_back();
+  ProgramCall probe;
+  probe.path = "/bin/sh";
+  probe.arguments = {"sh", "-c",
+                     "for i in 1 2 3 4 5 6 7 8 9 10; do case $(ps -o stat= -p " + selector +
+                         ") in ''|Z*) exit 1;; esac; sleep 0.2; done"};
+  EXPECT_EQ(RunProgram(probe).code, 1) << "the selector " << selector << " still runs";
+  std::string left = Seen(1)["MACHINE"];
+  ASSERT_TRUE(fs::exists(left));
+
+  // A folder of a launcher that still runs stays, and so does anything not ours.
+  fs::create_directory(root / "run/kvLIVE01");
+  FolderLock live;
+  std::string message;
+  ASSERT_TRUE(live.Take((root / "run/kvLIVE01").string(), message)) << message;
+  fs::create_directory(root / "run/other");
+  Plan(2, "bat", ExitBatch());
+  outcome = RunQrx((root / "bin/qrx").string(), arguments);
+  EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(root / "run/kvLIVE01"));
+  EXPECT_TRUE(fs::exists(root / "run/other"));
+}
+
+// The shell of the vertical bar is a host program like any player: TMP and TEMP name the host
+// folder, not the DOS path the selector works with.
+TEST_F(LauncherProgramTest, TheShellSeesTheTemporaryFolderAsAHostPath) {
+  fs::create_directory(root / "machine");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{root.string(), false};
+  std::string message;
+  ASSERT_TRUE(SaveMachineState((root / "machine").string(), machine, message));
+  Write("bin/shell", "#!/bin/sh\necho \"$TMP $TEMP\" > \"$RECORD\"\n", true);
+  context.environment.push_back("QRX_MACHINE=" + (root / "machine").string());
+  context.environment.push_back("SHELL=" + (root / "bin/shell").string());
+  SetVariable(context.environment, "TMP", "A:\\HOME");
+  SetVariable(context.environment, "TEMP", "A:\\HOME");
+  ProgramOutcome outcome = RunQrx(std::string(KV_BUILD_DIR) + "/qrx-command", {});
+  EXPECT_EQ(outcome.code, 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("record.txt"), (root / "home").string() + " " + (root / "home").string() + "\n");
 }
 
 TEST_F(LauncherProgramTest, ATerminationSignalRemovesTheMachineDirectory) {

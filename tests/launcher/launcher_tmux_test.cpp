@@ -5,8 +5,10 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -150,6 +152,128 @@ TEST_F(LauncherTmuxTest, ATypeWithoutAPlayerSaysSoAndComesBack) {
   tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
+
+// The terminal as the shell had it: the normal screen, the cursor shown, the keypad in its normal
+// mode, and lines read with echo.
+void ExpectTerminalBack(TmuxSession& tmux) {
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"),
+            "0 1 0 0");
+  const fs::path modes = tmux.dir() / "stty.txt";
+  tmux.Type("stty -a >" + TmuxSession::Quoted(modes.string()));
+  ASSERT_TRUE(tmux.WaitFor([&](const auto&) { return fs::exists(modes) && fs::file_size(modes); }));
+  std::ifstream in(modes);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" icanon "), std::string::npos) << text;
+  EXPECT_NE(text.find(" echo "), std::string::npos) << text;
+}
+
+// A selector killed with -9 cannot put the terminal back: the launcher does, before it says so.
+TEST_F(LauncherTmuxTest, AKilledSelectorLeavesTheTerminalAsTheShellHadIt) {
+  Song("haru.mid", "Spring");
+  Start();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed("  HARU    .MID Spring", 1)));
+  int selector = tmux_.ProcessOf("qrx-select");
+  ASSERT_GT(selector, 0);
+  ASSERT_EQ(std::system(("kill -9 " + std::to_string(selector)).c_str()), 0);
+  ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
+  EXPECT_TRUE(TmuxSession::Contains(
+      tmux_.Rows(), "qrx: the selector was stopped by signal 9 (Killed) and left no CHILD.BAT"))
+      << tmux_.Screen();
+  ExpectTerminalBack(tmux_);
+  EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// Without its launcher the selector cannot get keys: it ends, and puts the terminal back.
+TEST_F(LauncherTmuxTest, AKilledLauncherTakesTheSelectorWithIt) {
+  Song("haru.mid", "Spring");
+  Start();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed("  HARU    .MID Spring", 1)));
+  int launcher = tmux_.ProcessOf("qrx");
+  int selector = tmux_.ProcessOf("qrx-select");
+  ASSERT_GT(launcher, 0);
+  ASSERT_GT(selector, 0);
+  ASSERT_EQ(std::system(("kill -9 " + std::to_string(launcher)).c_str()), 0);
+  // (What the shell printed meanwhile may have gone with the selector's screen.)
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return !TmuxSession::Running(selector); }))
+      << "the selector " << selector << " still runs";
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return tmux_.Format("#{alternate_on}") == "0"; }));
+  ExpectTerminalBack(tmux_);
+}
+
+// After the error screen, the shell gets one line that names the error, and status 1.
+TEST_F(LauncherTmuxTest, AnErrorScreenEndsWithTheErrorOnTheShellsScreen) {
+  Song("haru.mid", "Spring");
+  fs::create_directories(config_);
+  std::ofstream(config_ / "QRX.CFG", std::ios::binary) << "*EXEC\r\n.MID=1\r\n\r\n*EXEC_END\r\n";
+  Start();
+  ASSERT_TRUE(tmux_.WaitForText("QRX.CFGの 3 行目に誤りがあります。")) << tmux_.Screen();
+  tmux_.Keys("x");
+  ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
+  EXPECT_TRUE(TmuxSession::Contains(
+      tmux_.Rows(),
+      "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 (" + (config_ / "QRX.CFG").string() + ")"))
+      << tmux_.Screen();
+  ExpectTerminalBack(tmux_);
+  EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// A Ctrl+C during a play goes to the player, which ends; the selector comes back without a word
+// about the player's status, since the user stopped it.
+TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
+  Song("haru.mid", "Spring");
+  const fs::path player = tmux_.dir() / "player";
+  // Like timidity: it ends with status 1 on a Ctrl+C.
+  std::ofstream(player)
+      << "#!/bin/sh\ntrap 'exit 1' INT\necho playing\nwhile :; do sleep 1; done\n";
+  fs::permissions(player, fs::perms::owner_all);
+  fs::create_directories(config_);
+  SampleConfiguration configuration;
+  configuration.players = {"1:PLAY =" + player.string() + "\t-"};
+  configuration.exec = {".MID=1"};
+  configuration.qrxOpt = {"G-"};
+  std::ofstream(config_ / "QRX.CFG", std::ios::binary) << configuration.Text();
+  Start();
+  const std::string list = "  HARU    .MID Spring";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("playing")) << tmux_.Screen();
+  tmux_.Keys("C-c");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+  EXPECT_FALSE(TmuxSession::Contains(tmux_.Rows(), "ended with status")) << tmux_.Screen();
+}
+
+// Many terminals open at 80 x 24, one line short: the request to enlarge it says how to leave,
+// and each of those keys quits as after the quit question, through the exit batch.
+class SmallTerminalTmuxTest : public LauncherTmuxTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SmallTerminalTmuxTest, AKeyOfTheRequestQuits) {
+  Song("haru.mid", "Spring");
+  ASSERT_TRUE(tmux_.StartShell(80, 24));
+  tmux_.Type("cd " + TmuxSession::Quoted(music_.string()) + " && XDG_RUNTIME_DIR=" +
+             TmuxSession::Quoted(runtime_.string()) + " " + TmuxSession::Quoted(qrx_.string()) +
+             " --config " + TmuxSession::Quoted(config_.string()) + "; echo status=$?");
+  ASSERT_TRUE(
+      tmux_.ExpectRows(1,
+                       "Kotavine needs a terminal of at least 80 x 25; this one is 80 x 24. "
+                       "Please\n"
+                       "enlarge it, or press q, Esc or Ctrl+C to quit.\n"
+                       "端末の大きさを 80 x 25 以上に広げてください。\n"
+                       "q、Esc、Ctrl+C で終了します。"));
+  tmux_.Keys(GetParam());
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+  EXPECT_TRUE(fs::is_empty(runtime_));  // the exit batch ran and the launcher ended
+  ExpectTerminalBack(tmux_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SmallTerminalTmuxTest, ::testing::Values("q", "Escape", "C-c"), [](const auto& info) {
+      return std::string(info.param[0] == 'q' ? "Q" : info.param[0] == 'E' ? "Esc" : "CtrlC");
+    });
 
 }  // namespace
 }  // namespace kv

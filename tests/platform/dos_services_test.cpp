@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/memory_files.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -246,6 +249,29 @@ TEST(DosServicesFiles, FindsNamesWithoutADriveInTheWorkingDirectory) {
   EXPECT_EQ(NameIn(area), "QRX.CFG");
 }
 
+// A session works in a folder of its own; the configuration files are the user's, shared by
+// every session.
+TEST(DosServicesFiles, ASessionFindsTheConfigurationFilesInTheConfigurationFolder) {
+  TestMachine m;
+  m.WriteFile("config/QRX.CFG", "cfg");
+  m.MakeDir("session");
+  MachineState machine;
+  machine.drives[0] = DriveMapping{m.Host("A").string(), false};
+  machine.configDir = m.Host("config").string();
+  DosServices dos(machine, "", m.Host("session").string());
+  std::string bytes;
+  ASSERT_EQ(dos.ReadFile("QRX.CFG", bytes), 0);
+  EXPECT_EQ(bytes, "cfg");
+  for (const char* name : {"QRX.DEF", "QRXJUKE0.BOX", "CHILD.BAT", "QRXSAVE.DAT", "QRXJUKE.BOX"})
+    ASSERT_EQ(dos.WriteFile(name, name), 0) << name;
+  EXPECT_EQ(m.ReadFile("config/QRX.DEF"), "QRX.DEF");
+  EXPECT_EQ(m.ReadFile("config/QRXJUKE0.BOX"), "QRXJUKE0.BOX");
+  EXPECT_EQ(m.ReadFile("session/CHILD.BAT"), "CHILD.BAT");
+  EXPECT_EQ(m.ReadFile("session/QRXSAVE.DAT"), "QRXSAVE.DAT");
+  EXPECT_EQ(m.ReadFile("session/QRXJUKE.BOX"), "QRXJUKE.BOX");
+  EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
+}
+
 TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   TestMachine m;
   m.MakeDir("A/MUSIC/Long Folder Name");
@@ -273,6 +299,131 @@ TEST(DosServicesDirectories, KeepsACurrentDirectoryPerDriveAndMapsHostPaths) {
   std::string host;
   ASSERT_EQ(dos.HostPath("A:\\MUSIC\\" + folder + "\\NEW.DAT", host), 0);
   EXPECT_EQ(fs::path(host), m.Host("A/MUSIC/Long Folder Name/NEW.DAT"));
+}
+
+// The same tree of drive A:, the configuration directory and a file outside both, in real folders
+// or in memory, so that every case runs over both file systems alike.
+class Tree {
+ public:
+  explicit Tree(bool inMemory) : inMemory_(inMemory) {
+    MachineState state;
+    if (inMemory_) {
+      root_ = "/memory";
+      memory_.MakeFolder(root_ + "/A/MUSIC");
+      memory_.MakeFolder(root_ + "/config");
+    } else {
+      root_ = machine_.Host("").string();
+      machine_.MakeDir("A/MUSIC");
+    }
+    state.drives[0] = DriveMapping{root_ + "/A", false};
+    dos_ =
+        std::make_unique<DosServices>(state, "", root_ + "/config", inMemory_ ? &memory_ : nullptr);
+  }
+  DosServices& dos() { return *dos_; }
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  void Put(const std::string& relative, const std::string& bytes) {
+    if (inMemory_) {
+      memory_.PutFile(Path(relative), bytes);
+    } else {
+      machine_.WriteFile(relative, bytes);
+    }
+  }
+  void Link(const std::string& relative, const std::string& target) {
+    if (inMemory_) {
+      memory_.PutLink(Path(relative), Path(target));
+    } else {
+      fs::create_symlink(Path(target), Path(relative));
+    }
+  }
+  std::string Read(const std::string& relative) {
+    return inMemory_ ? memory_.Contents(Path(relative)) : machine_.ReadFile(relative);
+  }
+  bool IsLink(const std::string& relative) {
+    HostStat stat;
+    HostFiles& files = inMemory_ ? static_cast<HostFiles&>(memory_) : RealHostFiles();
+    return files.LinkStat(Path(relative), stat) == 0 && stat.kind == HostStat::Kind::kLink;
+  }
+  std::vector<std::string> HostNames(const std::string& relative) {
+    std::vector<HostFolderEntry> entries;
+    HostFiles& files = inMemory_ ? static_cast<HostFiles&>(memory_) : RealHostFiles();
+    std::vector<std::string> names;
+    if (inMemory_) {
+      files.List(Path(relative), entries);
+      for (const auto& e : entries) names.push_back(e.name);
+    } else {
+      for (const auto& e : fs::directory_iterator(Path(relative)))
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  bool inMemory_;
+  TestMachine machine_;
+  MemoryFiles memory_;
+  std::string root_;
+  std::unique_ptr<DosServices> dos_;
+};
+
+class DosServicesOnBothFileSystems : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Files, DosServicesOnBothFileSystems, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "InMemory" : "Real"; });
+
+// A folder from an archive or a stick may hold links to any file of the user's; only the
+// configuration files, which users keep in their dotfiles, may be links that a write follows.
+TEST_P(DosServicesOnBothFileSystems, AWriteReplacesALinkUnlessItIsAConfigurationFile) {
+  struct Case {
+    const char* what;
+    std::string link;     // the entry that is a link to "outside"
+    std::string written;  // the DOS path written
+    bool followed;
+  };
+  const std::vector<Case> cases = {
+      {"the cache of a music folder", "A/MUSIC/QRXDIR.DAT", "A:\\MUSIC\\QRXDIR.DAT", false},
+      {"a copied song", "A/MUSIC/SONG.MID", "A:\\MUSIC\\SONG.MID", false},
+      {"the batch of the selector", "config/CHILD.BAT", "CHILD.BAT", false},
+      {"the resume file without HomeDir", "config/QRXSAVE.DAT", "QRXSAVE.DAT", false},
+      {"the running jukebox without HomeDir", "config/QRXJUKE.BOX", "QRXJUKE.BOX", false},
+      {"the player defaults", "config/QRX.DEF", "QRX.DEF", true},
+      {"the configuration", "config/QRX.CFG", "QRX.CFG", true},
+      {"a jukebox slot", "config/QRXJUKE3.BOX", "QRXJUKE3.BOX", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree(GetParam());
+    tree.Put("outside.txt", "keep me");
+    tree.Link(c.link, "outside.txt");
+    ASSERT_EQ(tree.dos().WriteFile(c.written, "new"), 0);
+    if (c.followed) {
+      EXPECT_EQ(tree.Read("outside.txt"), "new");
+      EXPECT_TRUE(tree.IsLink(c.link));
+    } else {
+      EXPECT_EQ(tree.Read("outside.txt"), "keep me");
+      EXPECT_FALSE(tree.IsLink(c.link));
+      EXPECT_EQ(tree.Read(c.link), "new");
+    }
+  }
+}
+
+// A link of the dotfiles whose file does not exist yet gets it, instead of being replaced.
+TEST_P(DosServicesOnBothFileSystems, AConfigurationLinkToAMissingFileGetsTheFile) {
+  Tree tree(GetParam());
+  tree.Link("config/QRX.DEF", "dotfiles/QRX.DEF");
+  tree.Put("dotfiles/README", "mine");
+  ASSERT_EQ(tree.dos().WriteFile("QRX.DEF", "defaults"), 0);
+  EXPECT_TRUE(tree.IsLink("config/QRX.DEF"));
+  EXPECT_EQ(tree.Read("dotfiles/QRX.DEF"), "defaults");
+}
+
+TEST_P(DosServicesOnBothFileSystems, ReadsGoThroughLinks) {
+  Tree tree(GetParam());
+  tree.Put("outside.txt", "far");
+  tree.Link("A/MUSIC/FAR.MID", "outside.txt");
+  std::string bytes;
+  ASSERT_EQ(tree.dos().ReadFile("A:\\MUSIC\\FAR.MID", bytes), 0);
+  EXPECT_EQ(bytes, "far");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,9 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A program runs under a keeper of its process group: our own process is the keeper's parent.
+constexpr const char* kLauncher = "$(ps -o ppid= -p $PPID)";
 
 class HostProcessTest : public ::testing::Test {
  protected:
@@ -176,7 +180,8 @@ TEST_F(HostProcessTest, ACtrlBreakDuringAPlayerIsNotedNotObeyed) {
 TEST_F(HostProcessTest, AnEndSignalIsPassedToTheChildAndKeptForUs) {
   EndSignalWatch watch;
   for (ChildRole role : {ChildRole::kSelector, ChildRole::kPlayer}) {
-    ProgramCall call = Call(Script("selector", "#!/bin/sh\nkill -TERM $PPID\nexec sleep 5\n"));
+    ProgramCall call = Call(
+        Script("selector", std::string("#!/bin/sh\nkill -TERM ") + kLauncher + "\nexec sleep 5\n"));
     call.role = role;
     ProgramOutcome outcome = RunProgram(call);
     EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
@@ -185,13 +190,72 @@ TEST_F(HostProcessTest, AnEndSignalIsPassedToTheChildAndKeptForUs) {
     ClearPendingEndSignal();
   }
   // A Ctrl+C while the selector runs ends us as well.
-  ProgramCall call = Call(Script("selector", "#!/bin/sh\nkill -INT $PPID\nexec sleep 5\n"));
+  ProgramCall call = Call(
+      Script("selector", std::string("#!/bin/sh\nkill -INT ") + kLauncher + "\nexec sleep 5\n"));
   call.role = ChildRole::kSelector;
   ProgramOutcome outcome = RunProgram(call);
   EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
   EXPECT_EQ(PendingEndSignal(), SIGINT);
   EXPECT_FALSE(outcome.ctrlBreak);
   ClearPendingEndSignal();
+}
+
+// A player's own children go with it, and a player that ignores the signal is ended after a
+// short grace time: the signal goes to the player's whole process group, then KILL.
+TEST_F(HostProcessTest, AnEndSignalEndsThePlayersWholeGroupAtLastWithKill) {
+  EndSignalWatch watch;
+  struct Case {
+    const char* what;
+    const char* trap;
+    int endedBy;
+  };
+  const Case cases[] = {
+      {"a player whose child stays", "", SIGTERM},
+      {"a player that ignores the signal", "trap '' TERM HUP\n", SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root / "child.pid");
+    ProgramCall call = Call(Script("player", std::string("#!/bin/sh\n") + c.trap +
+                                                 "sleep 20 &\n"
+                                                 "echo $! > \"$OUT\"\n"
+                                                 "kill -TERM " +
+                                                 kLauncher +
+                                                 "\n"
+                                                 "wait\n"));
+    call.role = ChildRole::kPlayer;
+    auto started = std::chrono::steady_clock::now();
+    ProgramOutcome outcome = RunProgram(call);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
+    EXPECT_EQ(outcome.code, c.endedBy);
+    EXPECT_EQ(PendingEndSignal(), SIGTERM);
+    ClearPendingEndSignal();
+    // The player's child is gone too.
+    std::string child = Read("out.txt");
+    while (!child.empty() && child.back() == '\n') child.pop_back();
+    ASSERT_FALSE(child.empty());
+    // Gone, or dead and waiting for the host to reap it.
+    ProgramCall probe = Call("/bin/sh", {"-c",
+                                         "for i in 1 2 3 4 5 6 7 8 9 10; do "
+                                         "case $(ps -o stat= -p " +
+                                             child + ") in ''|Z*) exit 1;; esac; sleep 0.2; done"});
+    EXPECT_EQ(RunProgram(probe).code, 1) << "the child " << child << " still runs";
+  }
+}
+
+// The terminal sends a Ctrl+C to the program that has it, in a process group of its own: a
+// player that ends by it counts as stopped by the user.
+TEST_F(HostProcessTest, APlayerEndedByCtrlBreakIsACtrlBreak) {
+  for (const char* script : {"#!/bin/sh\nkill -INT 0\nsleep 1\n", "#!/bin/sh\nexit 130\n"}) {
+    SCOPED_TRACE(script);
+    ProgramCall call = Call(Script("player", script));
+    call.role = ChildRole::kPlayer;
+    EXPECT_TRUE(RunProgram(call).ctrlBreak);
+  }
+  ProgramCall call = Call(Script("player", "#!/bin/sh\nexit 1\n"));
+  call.role = ChildRole::kPlayer;
+  EXPECT_FALSE(RunProgram(call).ctrlBreak);
 }
 
 }  // namespace

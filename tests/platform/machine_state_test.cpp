@@ -27,6 +27,7 @@ TEST_P(MachineStatePathTest, ComesBackByteForByte) {
   MachineState state;
   state.drives[0] = DriveMapping{GetParam().root, true};
   state.currentDirs[0] = GetParam().dir;
+  state.configDir = GetParam().root;
   std::string message;
   ASSERT_TRUE(SaveMachineState(m.Host("config").string(), state, message)) << message;
   MachineState loaded;
@@ -52,6 +53,7 @@ TEST(MachineStateFile, SavesAndLoadsEveryField) {
   state.currentDirs[1] = "MUSIC\\RCP";
   state.defaultDrive = 1;
   state.ctrlBreak = true;
+  state.configDir = "/home/ann/.config/qrx files";
   std::string message;
   ASSERT_TRUE(SaveMachineState(m.Host("config").string(), state, message)) << message;
   MachineState loaded;

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"\x7f", "\b"}, BytesCase{"\r", "\r"}, BytesCase{"q", "q"},
         BytesCase{"\xE3\x81\x82", Sjis(u8"あ")}, BytesCase{"\x1b[24~", ""},  // f12 has no PC-98 key
         BytesCase{"\x1b[200~", ""},                                          // paste start
-        BytesCase{"\x1b[?1;2c", ""}));                                       // device attributes
+        BytesCase{"\x1bO99999999999B", ""},  // a modifier beyond every modifier: no key
+        BytesCase{"\x1b[?1;2c", ""}));       // device attributes
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalKitty, TerminalDecodeTest,

@@ -91,8 +91,11 @@ TEST_F(TerminalTmuxTest, ErrorScreenWaitsForAKeyAndTheTerminalComesBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(Contains(Rows(), "status=")) << "the program must wait for a key" << Screen();
   Keys("x");
-  ExpectShellBack("status=0");
-  EXPECT_FALSE(Contains(Rows(), kMissingConfiguration)) << Screen();
+  ExpectShellBack("status=3");  // after the error screen, as a failure
+  // Without a launcher to say it, the selector says which error it was.
+  EXPECT_TRUE(Contains(Rows(), "qrx-select: error 81: " + kMissingConfiguration + " (" +
+                                   (tmux_.dir() / "work/QRX.CFG").string() + ")"))
+      << Screen();
 }
 
 TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
@@ -100,15 +103,17 @@ TEST_F(TerminalTmuxTest, SmallTerminalAsksToBeEnlargedAndThenDraws) {
   Type(Run(" /PKV98 /C") + "; echo status=$?");
   ASSERT_TRUE(
       tmux_.ExpectRows(1, Pane("Kotavine needs a terminal of at least 80 x 25; this one is\n"
-                               "60 x 20. Please enlarge it.\n"
-                               "端末の大きさを 80 x 25 以上に広げてください。",
+                               "60 x 20. Please enlarge it, or press q, Esc or Ctrl+C to\n"
+                               "quit.\n"
+                               "端末の大きさを 80 x 25 以上に広げてください。\n"
+                               "q、Esc、Ctrl+C で終了します。",
                                20)));
   Keys("x");  // dropped: the screen cannot be seen yet
   ASSERT_EQ(Tmux("resize-window -t kv -x 90 -y 26"), 0);
   ASSERT_TRUE(tmux_.ExpectRows(1, Pane(kMissingConfiguration, 26)));
   EXPECT_FALSE(Contains(Rows(), "status=")) << Screen();
   Keys("y");
-  ExpectShellBack("status=0");
+  ExpectShellBack("status=3");
 }
 
 TEST_F(TerminalTmuxTest, TerminationSignalRestoresTheTerminal) {

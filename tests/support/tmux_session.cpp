@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "frame/shared_state.h"
@@ -95,6 +97,48 @@ void TmuxSession::Type(const std::string& script) {
 
 void TmuxSession::Keys(const std::string& keys) {
   Tmux("send-keys -t kv " + keys);
+}
+
+std::string TmuxSession::Format(const std::string& format) {
+  fs::path file = dir_ / "format.txt";
+  Tmux("display-message -p -t kv " + Quoted(format), file.string());
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+int TmuxSession::ProcessOf(const std::string& name) {
+  int pane = std::atoi(Format("#{pane_pid}").c_str());
+  fs::path file = dir_ / "processes.txt";
+  std::system(("ps -eo pid=,ppid=,comm= >" + Quoted(file.string())).c_str());
+  std::map<int, std::vector<std::pair<int, std::string>>> children;
+  std::ifstream in(file);
+  // A command name may hold blanks ("tmux: server"): the rest of the line after two numbers.
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    int pid = 0, parent = 0;
+    std::string command;
+    if (!(fields >> pid >> parent)) continue;
+    std::getline(fields >> std::ws, command);
+    children[parent].push_back({pid, command});
+  }
+  std::vector<int> pending{pane};
+  while (!pending.empty()) {
+    int next = pending.back();
+    pending.pop_back();
+    for (const auto& [child, childCommand] : children[next]) {
+      if (childCommand == name) return child;
+      pending.push_back(child);
+    }
+  }
+  return 0;
+}
+
+bool TmuxSession::Running(int pid) {
+  std::string command =
+      "case $(ps -o stat= -p " + std::to_string(pid) + ") in ''|Z*) exit 1;; esac";
+  return std::system(command.c_str()) == 0;
 }
 
 std::vector<std::string> TmuxSession::Rows() {

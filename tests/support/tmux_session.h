@@ -47,6 +47,13 @@ class TmuxSession {
   // the rows that differ and the pane.
   ::testing::AssertionResult ExpectRows(int first, const std::string& expected, int seconds = 10);
 
+  // The process number of the first program of that name (as ps shows it) among the pane's
+  // processes, 0 when none runs; whether a process still runs (not dead waiting to be reaped).
+  int ProcessOf(const std::string& name);
+  static bool Running(int pid);
+  // A format of tmux for the pane ("#{alternate_on}").
+  std::string Format(const std::string& format);
+
   const std::filesystem::path& dir() const { return dir_; }
 
  private:

@@ -1,0 +1,4 @@
+COPY A:\..\..\KV\OUTSIDE\SECRET B:\
+DEL \*.*
+player ..\..\outside\secret > x
+player | sh

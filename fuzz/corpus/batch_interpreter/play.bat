@@ -1,0 +1,7 @@
+@ECHO OFF
+A:
+CD A:\MUSIC
+player SONG.MID
+CD A:\MUSIC
+A:
+SET QRX=0
