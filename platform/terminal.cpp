@@ -53,6 +53,8 @@ constexpr auto kBusyPollInterval = std::chrono::milliseconds(2);
 // escape code, modifiers alone included (8), with its text (16).
 constexpr const char* kKittyPush = "\x1b[>31u\x1b[?u\x1b[?1004h";
 constexpr const char* kKittyPop = "\x1b[?1004l\x1b[<u";
+// The keyboard protocol's flags, then the device attributes, which every terminal answers.
+constexpr const char* kProbeQueries = "\x1b[?u\x1b[c";
 constexpr int kKittyModifierFlags = 2 | 8;
 
 // The one terminal in program mode, for the paths that restore it from a signal, a terminate or
@@ -61,8 +63,9 @@ constexpr int kKittyModifierFlags = 2 | 8;
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
 std::atomic<bool> gKittyPushed{false};
-// What puts the terminal's colours back (sgr0), kept where a signal handler can write it.
-char gPlainCode[64] = {};
+// What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
+// write it.
+char gPlainCode[96] = {};
 
 // The signals of the keyboard, which the terminal sends to a child that we run and to us alike.
 constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
@@ -171,11 +174,17 @@ struct Terminal::Impl {
   bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
   bool attributesAnswered = false;
   bool dropKeysUntilAnswered = false;
+  bool probeSent = false;
   Clock::time_point probeDeadline{};
 
   // Display.
   std::unique_ptr<TerminalOutput> output;
   std::string bytes;  // what one flush sends
+  // The cursor is hidden by our own output, so that curses, which believes it shown, leaves it
+  // alone and the start writes once.
+  std::string hideCursor;
+  std::string showCursor;
+  bool cursorHidden = false;
   bool redrawAll = true;
   unsigned long textGeneration = 0;
   int shownPage = -1;
@@ -229,7 +238,7 @@ struct Terminal::Impl {
   void BusyPoll();
   void WaitUntilLargeEnough();
   void Send();
-  void HandOver();
+  void HandOver(bool toShell);
   void SetGraphicsColours();
   CellStyle StyleOf(const ScreenGlyph& glyph) const;
   void ComposeRow(int row, OutputRow& wanted);
@@ -270,7 +279,6 @@ bool Terminal::Impl::Start() {
   meta(keys, TRUE);
   keypad(keys, TRUE);
   set_escdelay(kEscapeDelayMs);
-  curs_set(0);
   leaveok(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   SetUpColours();
@@ -328,7 +336,9 @@ void Terminal::Impl::SetUpOutput() {
     codes.defaultColours = code("op");
   }
   codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  std::snprintf(gPlainCode, sizeof gPlainCode, "%s", codes.reset.c_str());
+  hideCursor = code("civis");
+  showCursor = code("cnorm");
+  std::snprintf(gPlainCode, sizeof gPlainCode, "%s%s", codes.reset.c_str(), showCursor.c_str());
   if (!colours) {
     for (int c = 0; c < 16; ++c) textStyles[c] = kv::StyleOf(c, false);
   }
@@ -356,20 +366,28 @@ void Terminal::Impl::InstallRestorers() {
 }
 
 // Asks for the keyboard protocol's flags, then for the device attributes that every terminal
-// answers: a flags answer before the attributes means the protocol is there. The answers are
-// not waited for here: the first screen is drawn while they travel.
+// answers: a flags answer before the attributes means the protocol is there. The questions go
+// out with the first screen, and the answers are read while it shows; curses hands them over as
+// escape sequences it does not know.
 void Terminal::Impl::StartProbe() {
-  keypad(keys, FALSE);
-  WriteFd(fileno(tty), "\x1b[?u\x1b[c");
+  bytes += kProbeQueries;
   probing = true;
+  probeSent = false;
   keyboardAnswered = false;
   attributesAnswered = false;
-  probeDeadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
 }
 
 void Terminal::Impl::PumpProbe(int waitMs) {
+  if (!probeSent) {
+    // Only a wait needs the answers; a look at the keys does not send the questions early.
+    if (waitMs == 0) {
+      PumpCurses(0);
+      return;
+    }
+    Send();
+  }
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(probeDeadline - Clock::now());
-  PumpRaw(std::max(0, std::min(waitMs, static_cast<int>(left.count()))));
+  PumpCurses(std::max(0, std::min(waitMs, static_cast<int>(left.count()))));
   if (attributesAnswered || Clock::now() >= probeDeadline) FinishProbe();
 }
 
@@ -380,10 +398,9 @@ void Terminal::Impl::FinishProbe() {
   dropKeysUntilAnswered = false;
   if (keyboardAnswered) {
     kitty = true;
+    keypad(keys, FALSE);  // raw bytes, decoded by us
     gKittyPushed = true;
     WriteFd(fileno(tty), kKittyPush);
-  } else {
-    keypad(keys, TRUE);
   }
 }
 
@@ -398,8 +415,7 @@ void Terminal::Impl::Stop() {
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteFd(fileno(tty), kKittyPop);
-    HandOver();
-    curs_set(1);
+    HandOver(true);
     endwin();
   }
   delscreen(term);
@@ -427,8 +443,7 @@ void Terminal::Impl::Pause() {
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteFd(gTtyFd, kKittyPop);
-    HandOver();
-    curs_set(1);
+    HandOver(true);
     endwin();
   }
   // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
@@ -452,7 +467,6 @@ void Terminal::Impl::Resume() {
   // The first refresh after endwin puts the terminal back into the program's modes.
   wrefresh(stdscr);
   output->Forget();
-  curs_set(0);
   gActive = true;
   if (kitty) {
     gKittyPushed = true;
@@ -658,15 +672,24 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
 }
 
 void Terminal::Impl::Send() {
-  if (!bytes.empty()) WriteFd(fileno(tty), bytes.c_str());
+  if (bytes.empty()) return;
+  WriteFd(fileno(tty), bytes.c_str());
   bytes.clear();
+  if (probing && !probeSent) {
+    probeSent = true;
+    probeDeadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
+  }
 }
 
 // Curses is about to write (the small-terminal request, the end): it finds plain colours, the
-// cursor where it left it, and clears before it draws.
-void Terminal::Impl::HandOver() {
+// cursor where it left it, and clears before it draws. For the shell the cursor shows again.
+void Terminal::Impl::HandOver(bool toShell) {
   output->MoveTo(0, 0, bytes);
   output->Plain(bytes);
+  if (toShell && cursorHidden) {
+    bytes += showCursor;
+    cursorHidden = false;
+  }
   Send();
   output->Forget();
   clearok(curscr, TRUE);
@@ -701,8 +724,12 @@ void Terminal::Impl::WaitUntilLargeEnough() {
 void Terminal::Impl::Flush() {
   if (state != State::kRunning) return;
   lastFlush = Clock::now();
-  if (LINES < kScreenRows || COLS < kScreenColumns) HandOver();
+  if (LINES < kScreenRows || COLS < kScreenColumns) HandOver(false);
   WaitUntilLargeEnough();
+  if (!cursorHidden) {
+    bytes += hideCursor;
+    cursorHidden = true;
+  }
   bool everything = redrawAll;
   if (redrawAll) {
     redrawAll = false;
