@@ -283,8 +283,9 @@ bool Terminal::Impl::Start() {
   scrollok(stdscr, FALSE);
   SetUpColours();
   SetUpOutput();
-  erase();
-  refresh();  // enters the program's screen, whose keyboard mode the protocol keeps apart
+  // The program's screen (whose keyboard mode the protocol keeps apart) was entered by the
+  // strings that curses sent with the keypad mode; without a keypad mode, a refresh sends them.
+  if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
   StartProbe();
   redrawAll = true;
