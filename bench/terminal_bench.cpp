@@ -167,14 +167,42 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The bytes of the first screen, and of one cursor move down the full page, with and without a
-// picture on the graphics page.
+// The bytes of what a terminal shows, without the control sequences: the text of the cells.
+std::size_t TextBytes(const std::string& output) {
+  std::size_t text = 0;
+  for (std::size_t i = 0; i < output.size();) {
+    if (output[i] != '\x1b') {
+      ++text;
+      ++i;
+      continue;
+    }
+    if (i + 1 < output.size() && output[i + 1] == '[') {  // CSI: parameters, then a final byte
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
+      ++i;
+    } else if (i + 1 < output.size() && output[i + 1] == '_') {  // APC, to its ESC \.
+      std::size_t end = output.find("\x1b\\", i + 2);
+      i = end == std::string::npos ? output.size() : end + 2;
+    } else {
+      i += output.compare(i + 1, 1, "(") == 0 ? 3 : 2;  // a character set, or ESC and one byte
+    }
+  }
+  return text;
+}
+
+// The bytes of the first screen, of the first cursor move down the full page and, on average,
+// of every move down to its last row; with a picture of colour bands on graphics page 0
+// (QBGRPNEC keeps it), on a terminal that shows it in cells (libchafa) or, speaking the kitty
+// graphics protocol, as an image. KV_SHOW_BYTES=1 writes the bytes of the first move to stderr.
 void BM_TerminalBytes(benchmark::State& state) {
   Fixture& f = TheFixture();
   const bool picture = state.range(0) != 0;
-  std::size_t firstScreen = 0, move = 0;
+  const bool kitty = state.range(1) != 0;
+  constexpr int kMoves = 19;  // from the first row of the page to its last
+  std::size_t firstScreen = 0, move = 0, moveText = 0, allMoves = 0;
   for (auto _ : state) {
     kv::PseudoTerminal terminal;
+    terminal.AnswerKittyGraphics(kitty);
     std::string message;
     if (!terminal.Start(f.SelectorCall(false, picture), kRows, kColumns, message) ||
         !terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs) || terminal.ended()) {
@@ -182,20 +210,30 @@ void BM_TerminalBytes(benchmark::State& state) {
       return;
     }
     firstScreen = terminal.output().size();
-    terminal.ClearOutput();
-    terminal.Send("\x1b[B");
-    terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
-    move = terminal.output().size();
-    if (std::getenv("KV_SHOW_BYTES")) std::fwrite(terminal.output().data(), 1, move, stderr);
+    allMoves = 0;
+    for (int i = 0; i < kMoves; ++i) {
+      terminal.ClearOutput();
+      terminal.Send("\x1b[B");
+      terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+      allMoves += terminal.output().size();
+      if (i > 0) continue;
+      move = terminal.output().size();
+      moveText = TextBytes(terminal.output());
+      if (std::getenv("KV_SHOW_BYTES")) std::fwrite(terminal.output().data(), 1, move, stderr);
+    }
     terminal.Stop();
   }
   state.counters["first_screen_bytes"] = static_cast<double>(firstScreen);
   state.counters["move_bytes"] = static_cast<double>(move);
+  state.counters["move_text_bytes"] = static_cast<double>(moveText);
+  state.counters["mean_move_bytes"] = static_cast<double>(allMoves) / kMoves;
 }
 BENCHMARK(BM_TerminalBytes)
-    ->ArgName("picture")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"picture", "kitty"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

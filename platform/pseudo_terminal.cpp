@@ -21,7 +21,10 @@ constexpr std::string_view kDeviceAttributesQueryZero = "\x1b[0c";
 constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?62;22c";
 constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
 constexpr std::string_view kCursorPositionAnswer = "\x1b[1;1R";
-constexpr std::size_t kLongestQuery = 4;
+// The start of the kitty graphics question, whose image it names.
+constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,";
+constexpr std::string_view kKittyGraphicsAnswer = "\x1b_Gi=31;OK\x1b\\";
+constexpr std::size_t kLongestQuery = kKittyGraphicsQuery.size();
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -84,6 +87,10 @@ void PseudoTerminal::Answer(std::string_view chunk) {
       if (text.compare(at, query.size(), query) != 0) continue;
       Send(reply);
       answered = at + query.size();
+    }
+    if (kittyGraphics_ && text.compare(at, kKittyGraphicsQuery.size(), kKittyGraphicsQuery) == 0) {
+      Send(kKittyGraphicsAnswer);
+      answered = at + kKittyGraphicsQuery.size();
     }
   }
   // Only the tail can hold the start of a query that the next chunk completes.
@@ -158,7 +165,11 @@ ProgramOutcome PseudoTerminal::Stop() {
       struct pollfd fd {
         master_, POLLIN, 0
       };
-      if (poll(&fd, 1, 10) > 0 && read(master_, buffer, sizeof buffer) <= 0) Reap(true);
+      if (poll(&fd, 1, 10) > 0) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) Reap(true);
+        if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      }
       Reap(false);
     }
     if (!ended_) {

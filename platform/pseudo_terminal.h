@@ -2,7 +2,8 @@
 // benchmarks time the real selector from its start to its first wait for a key and count the
 // bytes it sends, without tmux or a terminal emulator in between. The terminal side answers the
 // queries a program makes at start (device attributes, cursor position) as xterm does, and
-// never claims the kitty keyboard protocol.
+// never claims the kitty keyboard protocol; asked to, it takes the images of the kitty graphics
+// protocol as kitty does (it answers the protocol's question with an OK).
 #pragma once
 
 #include <chrono>
@@ -33,11 +34,14 @@ class PseudoTerminal {
   bool ReadUntilQuiet(int quietMs, int timeoutMs);
   // Types bytes at the terminal.
   void Send(std::string_view bytes);
+  // Answers the question of the kitty graphics protocol as a terminal that speaks it.
+  void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
   // Ends the program (SIGTERM to its session, SIGKILL if it lingers) and waits for it; the
   // outcome of its end, however it came.
   ProgramOutcome Stop();
 
-  // Everything the program wrote, and when it started and last wrote or ended.
+  // Everything the program wrote (what it wrote while it ended included), and when it started
+  // and last wrote or ended.
   const std::string& output() const { return output_; }
   void ClearOutput() { output_.clear(); }
   Clock::time_point started() const { return started_; }
@@ -49,6 +53,7 @@ class PseudoTerminal {
   void Answer(std::string_view chunk);
   void Reap(bool wait);
 
+  bool kittyGraphics_ = false;
   int master_ = -1;
   int pid_ = -1;
   bool ended_ = false;

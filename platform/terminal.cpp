@@ -64,8 +64,13 @@ std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
 std::atomic<bool> gKittyPushed{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
-// write it.
+// write it; and what deletes our picture where the terminal shows it as an image.
 char gPlainCode[96] = {};
+char gImageDelete[64] = {};
+std::atomic<bool> gImageShown{false};
+
+// The id of the page's image in a terminal of the kitty graphics protocol (PC-9801).
+constexpr int kPageImage = 9801;
 
 // The signals of the keyboard, which the terminal sends to a child that we run and to us alike.
 constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
@@ -86,6 +91,7 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteFd(fd, kKittyPop);
+  if (gImageShown.exchange(false) && fd >= 0) WriteFd(fd, gImageDelete);
   if (fd >= 0) WriteFd(fd, gPlainCode);
   endwin();
 }
@@ -172,6 +178,7 @@ struct Terminal::Impl {
   // drawn: until the device attributes arrive, bytes are read raw and decoded by us.
   bool probing = false;
   bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
+  bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
   bool attributesAnswered = false;
   bool dropKeysUntilAnswered = false;
   bool probeSent = false;
@@ -192,8 +199,14 @@ struct Terminal::Impl {
   unsigned long shownPalette = 0;
   bool paletteShown = false;
   GraphicsCells graphicsCells{};
-  bool pictureShown = false;  // the page holds a picture, in pictureCells
+  bool pictureShown = false;  // the page holds a picture, in pictureCells or as an image
   PictureCells pictureCells{};
+  // The terminal shows images of the kitty protocol: a picture is one image beneath the text.
+  bool kittyGraphics = false;
+  std::string image;          // the commands that send the picture as an image
+  bool imageSent = false;     // the terminal holds the image
+  bool imagePlaced = false;   // ... and shows it
+  bool pictureStale = false;  // drawn for another kind of terminal than the answers tell
   std::array<CellStyle, 16> textStyles{};
   std::array<CellStyle, kHardwareColours> graphicsStyles{};
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
@@ -340,6 +353,7 @@ void Terminal::Impl::SetUpOutput() {
   hideCursor = code("civis");
   showCursor = code("cnorm");
   std::snprintf(gPlainCode, sizeof gPlainCode, "%s%s", codes.reset.c_str(), showCursor.c_str());
+  std::snprintf(gImageDelete, sizeof gImageDelete, "%s", KittyDelete(kPageImage).c_str());
   if (!colours) {
     for (int c = 0; c < 16; ++c) textStyles[c] = kv::StyleOf(c, false);
   }
@@ -371,10 +385,12 @@ void Terminal::Impl::InstallRestorers() {
 // out with the first screen, and the answers are read while it shows; curses hands them over as
 // escape sequences it does not know.
 void Terminal::Impl::StartProbe() {
+  if (KittyGraphicsAllowed(std::getenv("TMUX"), std::getenv("TERM"))) bytes += kKittyGraphicsQuery;
   bytes += kProbeQueries;
   probing = true;
   probeSent = false;
   keyboardAnswered = false;
+  graphicsAnswered = false;
   attributesAnswered = false;
 }
 
@@ -397,6 +413,11 @@ void Terminal::Impl::FinishProbe() {
   if (!probing) return;
   probing = false;
   dropKeysUntilAnswered = false;
+  // Only a terminal with colours has the picture drawn at all.
+  if (graphicsAnswered && colours && !kittyGraphics) {
+    kittyGraphics = true;
+    pictureStale = true;  // a picture shown in cells comes again as an image
+  }
   if (keyboardAnswered) {
     kitty = true;
     keypad(keys, FALSE);  // raw bytes, decoded by us
@@ -516,6 +537,9 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
       return;
     case KeyEvent::Kind::kDeviceAttributes:
       if (probing) attributesAnswered = true;
+      return;
+    case KeyEvent::Kind::kGraphicsAnswer:
+      if (probing && event.image == kKittyQueryImage && event.value == 1) graphicsAnswered = true;
       return;
     default:
       return;
@@ -661,7 +685,13 @@ CellStyle Terminal::Impl::StyleOf(const ScreenGlyph& glyph) const {
 
 // One row of the text screen over the graphics, as cells for the output.
 void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
-  ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+  // Beneath an image of the page, the blank cells show it: no lines, no cells of the picture.
+  static const GraphicsCells kNoGraphics{};
+  if (pictureShown && kittyGraphics) {
+    ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
+  } else {
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+  }
   wanted.fill(OutputCell::Blank(textStyles[7]));
   for (const auto& glyph : rowGlyphs) {
     if (glyph.column < 0 || glyph.column >= kScreenColumns) continue;
@@ -687,6 +717,11 @@ void Terminal::Impl::Send() {
 void Terminal::Impl::HandOver(bool toShell) {
   output->MoveTo(0, 0, bytes);
   output->Plain(bytes);
+  if (toShell && imageSent) {
+    bytes += KittyDelete(kPageImage);
+    imageSent = imagePlaced = false;
+    gImageShown = false;
+  }
   if (toShell && cursorHidden) {
     bytes += showCursor;
     cursorHidden = false;
@@ -737,6 +772,7 @@ void Terminal::Impl::Flush() {
     werase(stdscr);  // so that curses, when it draws again, starts from a blank screen
     output->Forget();
     output->Clear(bytes);
+    imagePlaced = false;
   }
 
   // The graphics are known to have changed from their counters, and drawn again only then.
@@ -751,8 +787,39 @@ void Terminal::Impl::Flush() {
     pictureShown = colours && HoldsPicture(graphicsCells);
   }
   if (paletteChanged) SetGraphicsColours();
-  if (pictureShown && (graphicsChanged || paletteChanged))
-    pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
+  // Cells or an image: the answer to the question of the start decides, and a picture drawn
+  // before it came is drawn again as it says.
+  if (pictureShown && probing) {
+    Send();
+    CompleteProbe();
+  }
+  if (pictureShown && (graphicsChanged || paletteChanged || pictureStale)) {
+    pictureStale = false;
+    everything = true;
+    if (kittyGraphics) {
+      if (imageSent) bytes += KittyDelete(kPageImage);
+      image = KittyImage(graphics, page, kPageImage);
+      imageSent = imagePlaced = false;
+    } else {
+      pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
+    }
+  }
+  const bool pictureImage = pictureShown && kittyGraphics;
+  if (pictureImage && !imageSent) {
+    bytes += image;
+    imageSent = true;
+    gImageShown = true;
+  }
+  if (pictureImage && !imagePlaced) {
+    output->MoveTo(0, 0, bytes);
+    bytes += KittyPlacement(kPageImage);
+    imagePlaced = true;
+  }
+  if (!pictureImage && imageSent) {
+    bytes += KittyDelete(kPageImage);
+    imageSent = imagePlaced = false;
+    gImageShown = false;
+  }
   if (graphicsChanged || paletteChanged) everything = true;
   if (!everything && screen.generation() == textGeneration) {
     Send();

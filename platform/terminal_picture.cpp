@@ -2,6 +2,7 @@
 
 #include <chafa.h>
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <type_traits>
@@ -72,7 +73,80 @@ void CopyUtf8(std::array<char, 8>& out, char32_t cp) {
   out[n] = 0;
 }
 
+// The payload of one command of the kitty protocol: at most this many base64 bytes.
+constexpr std::size_t kKittyChunk = 4096;
+// Below the text and below the cells of a colour of their own (INT32_MIN / 2 and less), so that a
+// coloured bar hides the picture as it does on the machine.
+constexpr const char* kKittyBelowColours = "-1073741825";
+
+std::string Base64(const uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (std::size_t i = 0; i < size; i += 3) {
+    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+    if (i + 1 < size) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+    if (i + 2 < size) group |= data[i + 2];
+    out += kDigits[(group >> 18) & 63];
+    out += kDigits[(group >> 12) & 63];
+    out += i + 1 < size ? kDigits[(group >> 6) & 63] : '=';
+    out += i + 2 < size ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string KittyCommand(const std::string& keys, std::string_view payload = {}) {
+  std::string out = "\x1b_G" + keys;
+  if (!payload.empty()) {
+    out += ';';
+    out += payload;
+  }
+  out += "\x1b\\";
+  return out;
+}
+
 }  // namespace
+
+bool KittyGraphicsAllowed(const char* tmux, const char* term) {
+  if (tmux != nullptr && *tmux != '\0') return false;
+  std::string_view type = term != nullptr ? term : "";
+  return !type.starts_with("tmux") && !type.starts_with("screen") && type != "linux";
+}
+
+std::string KittyImage(const GraphicsMemory& graphics, int page, int id) {
+  std::vector<uint8_t> rgb = PageRgb(graphics, page);
+  uLongf packedSize = compressBound(rgb.size());
+  std::vector<uint8_t> packed(packedSize);
+  std::string keys = "a=t,i=" + std::to_string(id) + ",f=24,s=" + std::to_string(kGraphicsWidth) +
+                     ",v=" + std::to_string(kGraphicsHeight) + ",q=2";
+  std::string payload;
+  // The pixels as they are when zlib fails (it does not, short of memory).
+  if (compress2(packed.data(), &packedSize, rgb.data(), rgb.size(), Z_BEST_SPEED) == Z_OK) {
+    keys += ",o=z";
+    payload = Base64(packed.data(), packedSize);
+  } else {
+    payload = Base64(rgb.data(), rgb.size());
+  }
+  std::string out;
+  for (std::size_t at = 0; at < payload.size(); at += kKittyChunk) {
+    bool last = at + kKittyChunk >= payload.size();
+    std::string chunkKeys = at == 0 ? keys + "," : std::string("q=2,");
+    chunkKeys += last ? "m=0" : "m=1";
+    out += KittyCommand(chunkKeys, std::string_view(payload).substr(at, kKittyChunk));
+  }
+  return out;
+}
+
+std::string KittyPlacement(int id) {
+  return KittyCommand("a=p,i=" + std::to_string(id) + ",p=1,c=" + std::to_string(kScreenColumns) +
+                      ",r=" + std::to_string(kScreenRows) + ",C=1,z=" + kKittyBelowColours +
+                      ",q=2");
+}
+
+std::string KittyDelete(int id) {
+  return KittyCommand("a=d,d=I,i=" + std::to_string(id) + ",q=2");
+}
 
 PictureColours PictureColoursFor(int terminalColours) {
   if (terminalColours >= 0x1000000) return PictureColours::kTrueColour;
