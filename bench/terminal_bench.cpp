@@ -1,8 +1,9 @@
 // What the user waits for: the real qrx-select started on a pseudo-terminal of our own (which
 // answers its queries as xterm does), timed from its start to its first wait for a key, beside
 // the least program that reads the same titles (bench/minimal_loop.cpp) and /bin/true started
-// the same way; the bytes the terminal backend sends for the first screen and for one cursor
-// move; and the host calls of a real scan.
+// the same way; where the time of a restart goes; the bytes the terminal backend sends for the
+// first screen and for cursor moves, with a picture in cells or as an image of the kitty graphics
+// protocol; and the host calls of a real scan.
 //
 // The first wait for a key is the last byte the selector writes before it falls quiet: it draws
 // the whole screen, then blocks for the key. bench/README.md tells how to run it and what it
@@ -17,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/song_folder.h"
 #include "platform/graphics_memory.h"
@@ -117,10 +119,12 @@ double Ms(kv::PseudoTerminal::Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// One start to its first wait for a key (or to its end, for a program that ends), in ms; a
-// negative time when it failed.
-double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr) {
+// One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
+// in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
+double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
+                 int exitCode = 0, int answerDelayMs = 0) {
   kv::PseudoTerminal terminal;
+  terminal.DelayAnswers(answerDelayMs);
   std::string message;
   if (!terminal.Start(call, kRows, kColumns, message)) return -1;
   bool quiet = terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
@@ -132,7 +136,7 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   if (!quiet) return -1;
   // The selector must still be waiting; the others must have ended well.
   if (endsByItself != ended) return -1;
-  if (endsByItself && (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != 0))
+  if (endsByItself && (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != exitCode))
     return -1;
   return ms;
 }
@@ -166,6 +170,54 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
   state.counters["restart_ratio"] = restartMs / trueMs;
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Where a restart's time goes, each start in turn in every iteration: /bin/true; the restart; the
+// restart on a terminal that answers its queries 20 ms late, as one across a network does; and
+// the same two starts of each qrx-select that KV_COMPARE_SELECTORS names (separated by colons:
+// a build with -DKV_STATIC_RUNTIME=OFF, say, or one of an older tree), as other1_, other2_, ...
+void BM_RestartParts(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  constexpr int kLateMs = 20;
+  std::vector<std::string> others;
+  if (const char* list = std::getenv("KV_COMPARE_SELECTORS")) {
+    std::istringstream paths(list);
+    for (std::string path; std::getline(paths, path, ':');)
+      if (!path.empty()) others.push_back(path);
+  }
+  std::vector<std::string> programs = {f.selector};
+  programs.insert(programs.end(), others.begin(), others.end());
+  double trueMs = 0;
+  std::vector<double> restartMs(programs.size()), lateMs(programs.size());
+  for (auto _ : state) {
+    double t = TimeStart(f.Call("/bin/true", {}), true);
+    if (t < 0) {
+      state.SkipWithError("/bin/true did not run");
+      return;
+    }
+    trueMs += t;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      f.WriteResume();
+      double r = TimeStart(f.Call(programs[i], {"/PKV98", "/C"}, true), false);
+      f.WriteResume();
+      double l = TimeStart(f.Call(programs[i], {"/PKV98", "/C"}, true), false, nullptr, 0, kLateMs);
+      if (r < 0 || l < 0) {
+        state.SkipWithError(("did not start as it should: " + programs[i]).c_str());
+        return;
+      }
+      restartMs[i] += r;
+      lateMs[i] += l;
+    }
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["true_ms"] = trueMs / n;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    std::string name = i == 0 ? "" : "other" + std::to_string(i) + "_";
+    state.counters[name + "restart_ms"] = restartMs[i] / n;
+    state.counters[name + "restart_late_answers_ms"] = lateMs[i] / n;
+    state.counters[name + "restart_ratio"] = restartMs[i] / trueMs;
+  }
+}
+BENCHMARK(BM_RestartParts)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The bytes of what a terminal shows, without the control sequences: the text of the cells.
 std::size_t TextBytes(const std::string& output) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/host_process.h"
 
@@ -36,6 +38,8 @@ class PseudoTerminal {
   void Send(std::string_view bytes);
   // Answers the question of the kitty graphics protocol as a terminal that speaks it.
   void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
+  // Answers every query this late, as a terminal at the other end of a network does.
+  void DelayAnswers(int ms) { answerDelay_ = std::chrono::milliseconds(ms); }
   // Ends the program (SIGTERM to its session, SIGKILL if it lingers) and waits for it; the
   // outcome of its end, however it came.
   ProgramOutcome Stop();
@@ -51,9 +55,13 @@ class PseudoTerminal {
 
  private:
   void Answer(std::string_view chunk);
+  void Reply(std::string_view reply);
+  void SendDueReplies();
   void Reap(bool wait);
 
   bool kittyGraphics_ = false;
+  Clock::duration answerDelay_{};
+  std::vector<std::pair<Clock::time_point, std::string>> replies_;  // sent when their time comes
   int master_ = -1;
   int pid_ = -1;
   bool ended_ = false;
