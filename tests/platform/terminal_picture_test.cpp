@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -203,8 +204,15 @@ class TerminalPictureTest : public ::testing::Test {
       ADD_FAILURE() << message;
       return run;
     }
+    // The whole first screen, with the count of FILES in its last row: a picture in cells may
+    // take a while to draw in a slow build, after the screen was cleared.
+    auto deadline = PseudoTerminal::Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!Has(terminal.output(), "FILES") && !terminal.ended() &&
+           PseudoTerminal::Clock::now() < deadline)
+      terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
     EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
     run.start = terminal.output();
+    EXPECT_TRUE(Has(run.start, "FILES"));
     terminal.ClearOutput();
     terminal.Send("\x1b[B");
     EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
