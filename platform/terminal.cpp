@@ -181,6 +181,7 @@ struct Terminal::Impl {
   bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
   bool attributesAnswered = false;
   bool dropKeysUntilAnswered = false;
+  std::string questions;  // not sent yet: they go out with the first bytes sent
   bool probeSent = false;
   Clock::time_point probeDeadline{};
 
@@ -385,8 +386,10 @@ void Terminal::Impl::InstallRestorers() {
 // out with the first screen, and the answers are read while it shows; curses hands them over as
 // escape sequences it does not know.
 void Terminal::Impl::StartProbe() {
-  if (KittyGraphicsAllowed(std::getenv("TMUX"), std::getenv("TERM"))) bytes += kKittyGraphicsQuery;
-  bytes += kProbeQueries;
+  questions.clear();
+  if (KittyGraphicsAllowed(std::getenv("TMUX"), std::getenv("TERM")))
+    questions += kKittyGraphicsQuery;
+  questions += kProbeQueries;
   probing = true;
   probeSent = false;
   keyboardAnswered = false;
@@ -426,7 +429,10 @@ void Terminal::Impl::FinishProbe() {
   }
 }
 
+// The answers, when questions were sent: a program that ends, or hands the terminal on, before it
+// ever drew asks nothing, so that no late answer reaches the next program.
 void Terminal::Impl::CompleteProbe() {
+  if (probing && !probeSent) FinishProbe();
   while (probing) PumpProbe(kProbeMs);
 }
 
@@ -703,21 +709,23 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
 }
 
 void Terminal::Impl::Send() {
-  if (bytes.empty()) return;
-  WriteFd(fileno(tty), bytes.c_str());
-  bytes.clear();
   if (probing && !probeSent) {
+    bytes.insert(0, questions);
     probeSent = true;
     probeDeadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
   }
+  if (bytes.empty()) return;
+  WriteFd(fileno(tty), bytes.c_str());
+  bytes.clear();
 }
 
 // Curses is about to write (the small-terminal request, the end): it finds plain colours, the
-// cursor where it left it, and clears before it draws. For the shell the cursor shows again.
+// cursor where it left it, no image, and clears before it draws. For the shell the cursor shows
+// again.
 void Terminal::Impl::HandOver(bool toShell) {
   output->MoveTo(0, 0, bytes);
   output->Plain(bytes);
-  if (toShell && imageSent) {
+  if (imageSent) {
     bytes += KittyDelete(kPageImage);
     imageSent = imagePlaced = false;
     gImageShown = false;

@@ -368,16 +368,17 @@ DecodedInput Incomplete() {
   return out;
 }
 
-// The longest terminal answer waited for; an unterminated one longer than this is dropped.
+// The longest terminal answer waited for: what has not ended within it is dropped, this much at
+// a time, however the bytes arrive.
 constexpr std::size_t kLongestAnswer = 512;
 
 // An application program command (ESC _ ... ESC \): the answers of the kitty graphics protocol,
 // G keys ; message, such as "Gi=31;OK".
 DecodedInput DecodeCommandString(std::string_view bytes, bool atEnd) {
-  std::size_t end = bytes.find("\x1b\\", 2);
+  std::size_t end = bytes.substr(0, kLongestAnswer).find("\x1b\\", 2);
   if (end == std::string_view::npos) {
-    if (atEnd || bytes.size() > kLongestAnswer) return Complete(bytes.size(), Nothing());
-    return Incomplete();
+    if (bytes.size() >= kLongestAnswer) return Complete(kLongestAnswer, Nothing());
+    return atEnd ? Complete(bytes.size(), Nothing()) : Incomplete();
   }
   std::string_view body = bytes.substr(2, end - 2);
   if (body.empty() || body[0] != 'G') return Complete(end + 2, Nothing());

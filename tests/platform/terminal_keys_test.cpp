@@ -224,7 +224,7 @@ TEST(TerminalDecode, ReadsTheAnswersOfTheKittyGraphicsProtocol) {
     EXPECT_EQ(decoded.event.value, c.ok) << c.what;
   }
   // Another command string is passed over whole; one that never ends is dropped at the end of
-  // the input, or when it grows longer than any answer.
+  // the input, or as it grows longer than any answer, that much at a time.
   DecodedInput other = DecodeInputBytes("\x1b_Xyz\x1b\\q", false);
   EXPECT_EQ(other.event.kind, KeyEvent::Kind::kNone);
   EXPECT_EQ(other.used, 7u);
@@ -234,7 +234,7 @@ TEST(TerminalDecode, ReadsTheAnswersOfTheKittyGraphicsProtocol) {
   std::string endless = "\x1b_G" + std::string(600, 'A');
   DecodedInput dropped = DecodeInputBytes(endless, false);
   ASSERT_TRUE(dropped.complete);
-  EXPECT_EQ(dropped.used, endless.size());
+  EXPECT_EQ(dropped.used, 512u);
   EXPECT_EQ(dropped.event.kind, KeyEvent::Kind::kNone);
 }
 
