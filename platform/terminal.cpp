@@ -174,8 +174,8 @@ struct Terminal::Impl {
   bool shiftLetGo = false;           // kitty: a SHIFT key went up since that arrow's press
   Clock::time_point arrowPressed{};  // kitty: when it went down
 
-  // The terminal's answers to the queries of the start, which come while the first screen is
-  // drawn: until the device attributes arrive, bytes are read raw and decoded by us.
+  // The terminal's answers to the questions of the start, which come while the first screen is
+  // drawn; the device attributes come last.
   bool probing = false;
   bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
   bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
@@ -188,8 +188,8 @@ struct Terminal::Impl {
   // Display.
   std::unique_ptr<TerminalOutput> output;
   std::string bytes;  // what one flush sends
-  // The cursor is hidden by our own output, so that curses, which believes it shown, leaves it
-  // alone and the start writes once.
+  // The cursor is hidden by our own output, in the bytes of the first screen; curses believes it
+  // shown and leaves it alone.
   std::string hideCursor;
   std::string showCursor;
   bool cursorHidden = false;
