@@ -308,8 +308,13 @@ void BM_RealScanHostCalls(benchmark::State& state) {
     call.path = strace;
     kv::PseudoTerminal terminal;
     std::string message;
-    if (!terminal.Start(call, kRows, kColumns, message) ||
-        !terminal.ReadUntilQuiet(300, kTimeoutMs)) {
+    // Traced, the selector may take longer than the quiet time to write its first byte.
+    bool drawn = terminal.Start(call, kRows, kColumns, message);
+    for (int tries = 0; drawn && tries < 10; ++tries) {
+      drawn = terminal.ReadUntilQuiet(300, kTimeoutMs);
+      if (!terminal.output().empty() || terminal.ended()) break;
+    }
+    if (!drawn || terminal.output().empty()) {
       state.SkipWithError("the traced selector did not start");
       return;
     }
