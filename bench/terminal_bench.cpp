@@ -1,8 +1,9 @@
 // What the user waits for: the real qrx-select started on a pseudo-terminal of our own (which
 // answers its queries as xterm does), timed from its start to its first wait for a key, beside
 // the least program that reads the same titles (bench/minimal_loop.cpp) and /bin/true started
-// the same way; the bytes the terminal backend sends for the first screen and for one cursor
-// move; and the host calls of a real scan.
+// the same way; where the time of a restart goes; the bytes the terminal backend sends for the
+// first screen and for cursor moves, with a picture in cells or as an image of the kitty graphics
+// protocol; and the host calls of a real scan.
 //
 // The first wait for a key is the last byte the selector writes before it falls quiet: it draws
 // the whole screen, then blocks for the key. bench/README.md tells how to run it and what it
@@ -17,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/song_folder.h"
 #include "platform/graphics_memory.h"
@@ -117,10 +119,12 @@ double Ms(kv::PseudoTerminal::Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// One start to its first wait for a key (or to its end, for a program that ends), in ms; a
-// negative time when it failed.
-double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr) {
+// One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
+// in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
+double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
+                 int exitCode = 0, int answerDelayMs = 0) {
   kv::PseudoTerminal terminal;
+  terminal.DelayAnswers(answerDelayMs);
   std::string message;
   if (!terminal.Start(call, kRows, kColumns, message)) return -1;
   bool quiet = terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
@@ -132,7 +136,7 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   if (!quiet) return -1;
   // The selector must still be waiting; the others must have ended well.
   if (endsByItself != ended) return -1;
-  if (endsByItself && (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != 0))
+  if (endsByItself && (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != exitCode))
     return -1;
   return ms;
 }
@@ -167,14 +171,90 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// The bytes of the first screen, and of one cursor move down the full page, with and without a
-// picture on the graphics page.
+// Where a restart's time goes, each start in turn in every iteration: /bin/true; the restart; the
+// restart on a terminal that answers its queries 20 ms late, as one across a network does; and
+// the same two starts of each qrx-select that KV_COMPARE_SELECTORS names (separated by colons:
+// a build with -DKV_STATIC_RUNTIME=OFF, say, or one of an older tree), as other1_, other2_, ...
+void BM_RestartParts(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  constexpr int kLateMs = 20;
+  std::vector<std::string> others;
+  if (const char* list = std::getenv("KV_COMPARE_SELECTORS")) {
+    std::istringstream paths(list);
+    for (std::string path; std::getline(paths, path, ':');)
+      if (!path.empty()) others.push_back(path);
+  }
+  std::vector<std::string> programs = {f.selector};
+  programs.insert(programs.end(), others.begin(), others.end());
+  double trueMs = 0;
+  std::vector<double> restartMs(programs.size()), lateMs(programs.size());
+  for (auto _ : state) {
+    double t = TimeStart(f.Call("/bin/true", {}), true);
+    if (t < 0) {
+      state.SkipWithError("/bin/true did not run");
+      return;
+    }
+    trueMs += t;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      f.WriteResume();
+      double r = TimeStart(f.Call(programs[i], {"/PKV98", "/C"}, true), false);
+      f.WriteResume();
+      double l = TimeStart(f.Call(programs[i], {"/PKV98", "/C"}, true), false, nullptr, 0, kLateMs);
+      if (r < 0 || l < 0) {
+        state.SkipWithError(("did not start as it should: " + programs[i]).c_str());
+        return;
+      }
+      restartMs[i] += r;
+      lateMs[i] += l;
+    }
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["true_ms"] = trueMs / n;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    std::string name = i == 0 ? "" : "other" + std::to_string(i) + "_";
+    state.counters[name + "restart_ms"] = restartMs[i] / n;
+    state.counters[name + "restart_late_answers_ms"] = lateMs[i] / n;
+    state.counters[name + "restart_ratio"] = restartMs[i] / trueMs;
+  }
+}
+BENCHMARK(BM_RestartParts)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The bytes of what a terminal shows, without the control sequences: the text of the cells.
+std::size_t TextBytes(const std::string& output) {
+  std::size_t text = 0;
+  for (std::size_t i = 0; i < output.size();) {
+    if (output[i] != '\x1b') {
+      ++text;
+      ++i;
+      continue;
+    }
+    if (i + 1 < output.size() && output[i + 1] == '[') {  // CSI: parameters, then a final byte
+      i += 2;
+      while (i < output.size() && (output[i] < 0x40 || output[i] > 0x7E)) ++i;
+      ++i;
+    } else if (i + 1 < output.size() && output[i + 1] == '_') {  // APC, to its ESC \.
+      std::size_t end = output.find("\x1b\\", i + 2);
+      i = end == std::string::npos ? output.size() : end + 2;
+    } else {
+      i += output.compare(i + 1, 1, "(") == 0 ? 3 : 2;  // a character set, or ESC and one byte
+    }
+  }
+  return text;
+}
+
+// The bytes of the first screen, of the first cursor move down the full page and, on average,
+// of every move down to its last row; with a picture of colour bands on graphics page 0
+// (QBGRPNEC keeps it), on a terminal that shows it in cells (libchafa) or, speaking the kitty
+// graphics protocol, as an image. KV_SHOW_BYTES=1 writes the bytes of the first move to stderr.
 void BM_TerminalBytes(benchmark::State& state) {
   Fixture& f = TheFixture();
   const bool picture = state.range(0) != 0;
-  std::size_t firstScreen = 0, move = 0;
+  const bool kitty = state.range(1) != 0;
+  constexpr int kMoves = 19;  // from the first row of the page to its last
+  std::size_t firstScreen = 0, move = 0, moveText = 0, allMoves = 0;
   for (auto _ : state) {
     kv::PseudoTerminal terminal;
+    terminal.AnswerKittyGraphics(kitty);
     std::string message;
     if (!terminal.Start(f.SelectorCall(false, picture), kRows, kColumns, message) ||
         !terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs) || terminal.ended()) {
@@ -182,20 +262,30 @@ void BM_TerminalBytes(benchmark::State& state) {
       return;
     }
     firstScreen = terminal.output().size();
-    terminal.ClearOutput();
-    terminal.Send("\x1b[B");
-    terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
-    move = terminal.output().size();
-    if (std::getenv("KV_SHOW_BYTES")) std::fwrite(terminal.output().data(), 1, move, stderr);
+    allMoves = 0;
+    for (int i = 0; i < kMoves; ++i) {
+      terminal.ClearOutput();
+      terminal.Send("\x1b[B");
+      terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+      allMoves += terminal.output().size();
+      if (i > 0) continue;
+      move = terminal.output().size();
+      moveText = TextBytes(terminal.output());
+      if (std::getenv("KV_SHOW_BYTES")) std::fwrite(terminal.output().data(), 1, move, stderr);
+    }
     terminal.Stop();
   }
   state.counters["first_screen_bytes"] = static_cast<double>(firstScreen);
   state.counters["move_bytes"] = static_cast<double>(move);
+  state.counters["move_text_bytes"] = static_cast<double>(moveText);
+  state.counters["mean_move_bytes"] = static_cast<double>(allMoves) / kMoves;
 }
 BENCHMARK(BM_TerminalBytes)
-    ->ArgName("picture")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"picture", "kitty"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -218,8 +308,13 @@ void BM_RealScanHostCalls(benchmark::State& state) {
     call.path = strace;
     kv::PseudoTerminal terminal;
     std::string message;
-    if (!terminal.Start(call, kRows, kColumns, message) ||
-        !terminal.ReadUntilQuiet(300, kTimeoutMs)) {
+    // Traced, the selector may take longer than the quiet time to write its first byte.
+    bool drawn = terminal.Start(call, kRows, kColumns, message);
+    for (int tries = 0; drawn && tries < 10; ++tries) {
+      drawn = terminal.ReadUntilQuiet(300, kTimeoutMs);
+      if (!terminal.output().empty() || terminal.ended()) break;
+    }
+    if (!drawn || terminal.output().empty()) {
       state.SkipWithError("the traced selector did not start");
       return;
     }

@@ -21,7 +21,10 @@ constexpr std::string_view kDeviceAttributesQueryZero = "\x1b[0c";
 constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?62;22c";
 constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
 constexpr std::string_view kCursorPositionAnswer = "\x1b[1;1R";
-constexpr std::size_t kLongestQuery = 4;
+// The start of the kitty graphics question, whose image it names.
+constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,";
+constexpr std::string_view kKittyGraphicsAnswer = "\x1b_Gi=31;OK\x1b\\";
+constexpr std::size_t kLongestQuery = kKittyGraphicsQuery.size();
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -49,6 +52,7 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   auto envp = Pointers(environment);
   output_.clear();
   pending_.clear();
+  replies_.clear();
   ended_ = false;
   outcome_ = ProgramOutcome{};
   started_ = Clock::now();
@@ -82,13 +86,32 @@ void PseudoTerminal::Answer(std::string_view chunk) {
        at = text.find('\x1b', at + 1)) {
     for (const auto& [query, reply] : kQueries) {
       if (text.compare(at, query.size(), query) != 0) continue;
-      Send(reply);
+      Reply(reply);
       answered = at + query.size();
+    }
+    if (kittyGraphics_ && text.compare(at, kKittyGraphicsQuery.size(), kKittyGraphicsQuery) == 0) {
+      Reply(kKittyGraphicsAnswer);
+      answered = at + kKittyGraphicsQuery.size();
     }
   }
   // Only the tail can hold the start of a query that the next chunk completes.
   std::size_t keep = text.size() > kLongestQuery - 1 ? text.size() - (kLongestQuery - 1) : 0;
   pending_ = text.substr(std::max(keep, answered));
+}
+
+void PseudoTerminal::Reply(std::string_view reply) {
+  if (answerDelay_ == Clock::duration::zero()) {
+    Send(reply);
+    return;
+  }
+  replies_.emplace_back(Clock::now() + answerDelay_, std::string(reply));
+}
+
+void PseudoTerminal::SendDueReplies() {
+  auto now = Clock::now();
+  std::size_t sent = 0;
+  while (sent < replies_.size() && replies_[sent].first <= now) Send(replies_[sent++].second);
+  replies_.erase(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 void PseudoTerminal::Reap(bool wait) {
@@ -117,8 +140,11 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
     if (now >= deadline) return false;
     auto untilQuiet = quietFrom + std::chrono::milliseconds(quietMs) - now;
     if (untilQuiet <= Clock::duration::zero()) return true;
-    int waitMs = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(untilQuiet).count() + 1);
+    SendDueReplies();
+    auto wait = untilQuiet;
+    if (!replies_.empty()) wait = std::min(wait, replies_.front().first - now);
+    int waitMs =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
     struct pollfd fd {
       master_, POLLIN, 0
     };
@@ -158,7 +184,11 @@ ProgramOutcome PseudoTerminal::Stop() {
       struct pollfd fd {
         master_, POLLIN, 0
       };
-      if (poll(&fd, 1, 10) > 0 && read(master_, buffer, sizeof buffer) <= 0) Reap(true);
+      if (poll(&fd, 1, 10) > 0) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) Reap(true);
+        if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      }
       Reap(false);
     }
     if (!ended_) {

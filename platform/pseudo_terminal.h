@@ -2,12 +2,15 @@
 // benchmarks time the real selector from its start to its first wait for a key and count the
 // bytes it sends, without tmux or a terminal emulator in between. The terminal side answers the
 // queries a program makes at start (device attributes, cursor position) as xterm does, and
-// never claims the kitty keyboard protocol.
+// never claims the kitty keyboard protocol; asked to, it takes the images of the kitty graphics
+// protocol as kitty does (it answers the protocol's question with an OK).
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/host_process.h"
 
@@ -33,11 +36,16 @@ class PseudoTerminal {
   bool ReadUntilQuiet(int quietMs, int timeoutMs);
   // Types bytes at the terminal.
   void Send(std::string_view bytes);
+  // Answers the question of the kitty graphics protocol as a terminal that speaks it.
+  void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
+  // Answers every query this late, as a terminal at the other end of a network does.
+  void DelayAnswers(int ms) { answerDelay_ = std::chrono::milliseconds(ms); }
   // Ends the program (SIGTERM to its session, SIGKILL if it lingers) and waits for it; the
   // outcome of its end, however it came.
   ProgramOutcome Stop();
 
-  // Everything the program wrote, and when it started and last wrote or ended.
+  // Everything the program wrote (what it wrote while it ended included), and when it started
+  // and last wrote or ended.
   const std::string& output() const { return output_; }
   void ClearOutput() { output_.clear(); }
   Clock::time_point started() const { return started_; }
@@ -47,8 +55,13 @@ class PseudoTerminal {
 
  private:
   void Answer(std::string_view chunk);
+  void Reply(std::string_view reply);
+  void SendDueReplies();
   void Reap(bool wait);
 
+  bool kittyGraphics_ = false;
+  Clock::duration answerDelay_{};
+  std::vector<std::pair<Clock::time_point, std::string>> replies_;  // sent when their time comes
   int master_ = -1;
   int pid_ = -1;
   bool ended_ = false;

@@ -23,6 +23,7 @@
 
 #include "platform/key_codes.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_picture.h"
 #include "platform/terminal_render.h"
 
@@ -42,10 +43,6 @@ constexpr auto kHoldDelay = std::chrono::milliseconds(300);
 constexpr int kProbeMs = 300;
 // While the terminal is too small, how often the request is checked against its size.
 constexpr int kResizePollMs = 200;
-// Colour pairs: 1..16 the text colours, then one for each graphics colour, then the pairs of a
-// picture's cells, made as its colours need them.
-constexpr int kGraphicsPairBase = 17;
-constexpr int kPicturePairBase = kGraphicsPairBase + kHardwareColours;
 // While a long operation polls for ESC without waiting, the screen is drawn at most this often
 // (the progress count then moves in steps a user can read), and the keyboard looked at this
 // often; a poll that waits always does both.
@@ -56,14 +53,24 @@ constexpr auto kBusyPollInterval = std::chrono::milliseconds(2);
 // escape code, modifiers alone included (8), with its text (16).
 constexpr const char* kKittyPush = "\x1b[>31u\x1b[?u\x1b[?1004h";
 constexpr const char* kKittyPop = "\x1b[?1004l\x1b[<u";
+// The keyboard protocol's flags, then the device attributes, which every terminal answers.
+constexpr const char* kProbeQueries = "\x1b[?u\x1b[c";
 constexpr int kKittyModifierFlags = 2 | 8;
 
 // The one terminal in program mode, for the paths that restore it from a signal, a terminate or
-// an exit: endwin (as htop's crash handler does) after the keyboard protocol is popped. The
-// exchange makes a second restoration a no-op.
+// an exit: endwin (as htop's crash handler does) after the keyboard protocol is popped and the
+// plain colours are back. The exchange makes a second restoration a no-op.
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
 std::atomic<bool> gKittyPushed{false};
+// What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
+// write it; and what deletes our picture where the terminal shows it as an image.
+char gPlainCode[96] = {};
+char gImageDelete[64] = {};
+std::atomic<bool> gImageShown{false};
+
+// The id of the page's image in a terminal of the kitty graphics protocol (PC-9801).
+constexpr int kPageImage = 9801;
 
 // The signals of the keyboard, which the terminal sends to a child that we run and to us alike.
 constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
@@ -90,6 +97,8 @@ void EmergencyRestore() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
+  if (gImageShown.exchange(false) && fd >= 0) WriteFd(fd, gImageDelete);
+  if (fd >= 0) WriteFd(fd, gPlainCode);
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -153,34 +162,6 @@ struct Terminal::Impl {
     ShiftedArrow shifted = ShiftedArrow::kNone;
     bool shift = false;
   };
-  // What a cell of the terminal shows, kept without allocating: a glyph is a few bytes.
-  struct ShownCell {
-    std::array<char, 16> utf8{};
-    uint8_t length = 0xFF;  // 0xFF: unknown, drawn next time whatever it holds
-    int colour = -1;
-    bool graphics = false;
-    bool picture = false;
-    int foreground = 0;
-    int background = 0;
-    bool covered = false;  // the right half of a two-cell glyph
-    bool Shows(const ScreenGlyph& glyph) const {
-      return !covered && length == glyph.utf8.size() && colour == glyph.colour &&
-             graphics == glyph.graphics && picture == glyph.picture &&
-             (!picture || (foreground == glyph.foreground && background == glyph.background)) &&
-             std::equal(glyph.utf8.begin(), glyph.utf8.end(), utf8.begin());
-    }
-    void Take(const ScreenGlyph& glyph) {
-      *this = ShownCell{};
-      length = static_cast<uint8_t>(std::min(glyph.utf8.size(), utf8.size()));
-      if (length < glyph.utf8.size()) length = 0xFF;  // longer than kept: always drawn
-      std::copy_n(glyph.utf8.begin(), std::min(glyph.utf8.size(), utf8.size()), utf8.begin());
-      colour = glyph.colour;
-      graphics = glyph.graphics;
-      picture = glyph.picture;
-      foreground = glyph.foreground;
-      background = glyph.background;
-    }
-  };
 
   TextScreen& screen;
   DosServices* dos;
@@ -188,9 +169,10 @@ struct Terminal::Impl {
   bool keyRead = false;
   FILE* tty = nullptr;
   SCREEN* term = nullptr;
+  // Keys are read from a pad, which curses never draws on its own: the screen is ours to write.
+  WINDOW* keys = nullptr;
   bool colours = false;
   bool defaultColours = false;
-  bool graphicsPairs = false;  // pairs of their own for the 16 graphics colours
 
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
@@ -205,7 +187,25 @@ struct Terminal::Impl {
   bool shiftLetGo = false;           // kitty: a SHIFT key went up since that arrow's press
   Clock::time_point arrowPressed{};  // kitty: when it went down
 
+  // The terminal's answers to the questions of the start, which come while the first screen is
+  // drawn; the device attributes come last.
+  bool probing = false;
+  bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
+  bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
+  bool attributesAnswered = false;
+  bool dropKeysUntilAnswered = false;
+  std::string questions;  // not sent yet: they go out with the first bytes sent
+  bool probeSent = false;
+  Clock::time_point probeDeadline{};
+
   // Display.
+  std::unique_ptr<TerminalOutput> output;
+  std::string bytes;  // what one flush sends
+  // The cursor is hidden by our own output, in the bytes of the first screen; curses believes it
+  // shown and leaves it alone.
+  std::string hideCursor;
+  std::string showCursor;
+  bool cursorHidden = false;
   bool redrawAll = true;
   unsigned long textGeneration = 0;
   int shownPage = -1;
@@ -213,12 +213,20 @@ struct Terminal::Impl {
   unsigned long shownPalette = 0;
   bool paletteShown = false;
   GraphicsCells graphicsCells{};
-  bool pictureShown = false;  // the page holds a picture, in pictureCells
+  bool pictureShown = false;  // the page holds a picture, in pictureCells or as an image
   PictureCells pictureCells{};
-  std::map<std::pair<int, int>, int> picturePairs;     // (foreground, background) -> pair
+  // The terminal shows images of the kitty protocol: a picture is one image beneath the text.
+  bool kittyGraphics = false;
+  std::string image;          // the commands that send the picture as an image
+  bool imageSent = false;     // the terminal holds the image
+  bool imagePlaced = false;   // ... and shows it
+  bool pictureStale = false;  // drawn for another kind of terminal than the answers tell
+  std::array<CellStyle, 16> textStyles{};
+  std::array<CellStyle, kHardwareColours> graphicsStyles{};
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
   std::vector<ScreenGlyph> rowGlyphs;                  // room for one row, kept
-  std::array<std::array<ShownCell, kScreenColumns>, kScreenRows> shown;
+  std::array<OutputRow, kScreenRows> wanted;           // the rows of one flush
+  std::array<int, kScreenRows> changedRows{};
   Clock::time_point lastFlush{};
   Clock::time_point lastPoll{};
 
@@ -235,8 +243,12 @@ struct Terminal::Impl {
   void Stop();
   [[noreturn]] void Fail(const std::string& reason);
   void SetUpColours();
+  void SetUpOutput();
   void InstallRestorers();
-  void ProbeKeyboardProtocol();
+  void StartProbe();
+  void PumpProbe(int waitMs);
+  void FinishProbe();
+  void CompleteProbe();
   void Pause();
   void Resume();
 
@@ -252,10 +264,11 @@ struct Terminal::Impl {
   void BusyFlush();
   void BusyPoll();
   void WaitUntilLargeEnough();
-  int PicturePair(int foreground, int background);
-  void SetStyle(int colour);
+  void Send();
+  void HandOver(bool toShell);
   void SetGraphicsColours();
-  void Draw(int row, const ScreenGlyph& glyph);
+  CellStyle StyleOf(const ScreenGlyph& glyph) const;
+  void ComposeRow(int row, OutputRow& wanted);
   void PrintRows() const;
 };
 
@@ -288,18 +301,20 @@ bool Terminal::Impl::Start() {
   raw();  // Ctrl+C and Ctrl+Z arrive as keys
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  meta(stdscr, TRUE);
-  keypad(stdscr, TRUE);
+  keys = newpad(1, 1);
+  intrflush(keys, FALSE);
+  meta(keys, TRUE);
+  keypad(keys, TRUE);
   set_escdelay(kEscapeDelayMs);
-  curs_set(0);
   leaveok(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   SetUpColours();
-  erase();
-  refresh();  // enters the program's screen, whose keyboard mode the protocol keeps apart
+  SetUpOutput();
+  // The program's screen (whose keyboard mode the protocol keeps apart) was entered by the
+  // strings that curses sent with the keypad mode; without a keypad mode, a refresh sends them.
+  if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
-  ProbeKeyboardProtocol();
+  StartProbe();
   redrawAll = true;
   return true;
 }
@@ -314,20 +329,49 @@ void Terminal::Impl::SetUpColours() {
   if (!has_colors()) return;
   start_color();
   bool defaults = use_default_colors() == OK;
-  if (COLORS < 8 || COLOR_PAIRS < kGraphicsPairBase) return;
+  if (COLORS < 8) return;
   colours = true;
   defaultColours = defaults;
-  graphicsPairs = COLOR_PAIRS >= kGraphicsPairBase + kHardwareColours;
   paletteShown = false;
   for (int c = 0; c < 16; ++c) {
-    CellStyle style = StyleOf(c, true);
-    int foreground = style.foreground;
-    int background = style.background;
-    if (!defaults && foreground == kTermDefault) foreground = kTermWhite;
-    if (!defaults && background == kTermDefault) background = kTermBlack;
-    init_pair(static_cast<short>(c + 1), static_cast<short>(foreground),
-              static_cast<short>(background));
+    CellStyle style = kv::StyleOf(c, true);
+    if (!defaults && style.foreground == kTermDefault) style.foreground = kTermWhite;
+    if (!defaults && style.background == kTermDefault) style.background = kTermBlack;
+    textStyles[c] = style;
   }
+}
+
+// The cells are written by us from the terminal's own control strings; curses keeps the modes,
+// the keyboard and the small-terminal request.
+void Terminal::Impl::SetUpOutput() {
+  auto code = [](const char* name) {
+    const char* text = tigetstr(name);
+    return text != nullptr && text != reinterpret_cast<const char*>(-1) ? std::string(text)
+                                                                        : std::string();
+  };
+  TerminalCodes codes;
+  codes.moveTo = code("cup");
+  codes.forward = code("cuf");
+  codes.forwardOne = code("cuf1");
+  codes.clearScreen = code("clear");
+  codes.clearToEnd = code("el");
+  codes.reset = code("sgr0");
+  codes.bold = code("bold");
+  codes.reverse = code("rev");
+  if (colours) {
+    codes.foreground = code("setaf");
+    codes.background = code("setab");
+    codes.defaultColours = code("op");
+  }
+  codes.lastCellScrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  hideCursor = code("civis");
+  showCursor = code("cnorm");
+  std::snprintf(gPlainCode, sizeof gPlainCode, "%s%s", codes.reset.c_str(), showCursor.c_str());
+  std::snprintf(gImageDelete, sizeof gImageDelete, "%s", KittyDelete(kPageImage).c_str());
+  if (!colours) {
+    for (int c = 0; c < 16; ++c) textStyles[c] = kv::StyleOf(c, false);
+  }
+  output = std::make_unique<TerminalOutput>(std::move(codes));
 }
 
 void Terminal::Impl::InstallRestorers() {
@@ -351,61 +395,73 @@ void Terminal::Impl::InstallRestorers() {
 }
 
 // Asks for the keyboard protocol's flags, then for the device attributes that every terminal
-// answers: a flags answer before the attributes means the protocol is there.
-void Terminal::Impl::ProbeKeyboardProtocol() {
-  keypad(stdscr, FALSE);
-  WriteFd(fileno(tty), "\x1b[?u\x1b[c");
-  bool supported = false;
-  bool answered = false;
-  auto deadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
-  while (!answered) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    wtimeout(stdscr, static_cast<int>(left.count()));
-    int ch = wgetch(stdscr);
-    if (ch == ERR) break;
-    if (ch == KEY_RESIZE) {
-      redrawAll = true;
-      continue;
+// answers: a flags answer before the attributes means the protocol is there. The questions go
+// out with the first screen, and the answers are read while it shows; curses hands them over as
+// escape sequences it does not know.
+void Terminal::Impl::StartProbe() {
+  questions.clear();
+  if (KittyGraphicsAllowed(std::getenv("TMUX"), std::getenv("TERM")))
+    questions += kKittyGraphicsQuery;
+  questions += kProbeQueries;
+  probing = true;
+  probeSent = false;
+  keyboardAnswered = false;
+  graphicsAnswered = false;
+  attributesAnswered = false;
+}
+
+void Terminal::Impl::PumpProbe(int waitMs) {
+  if (!probeSent) {
+    // Only a wait needs the answers; a look at the keys does not send the questions early.
+    if (waitMs == 0) {
+      PumpCurses(0);
+      return;
     }
-    if (ch < 0 || ch > 255) continue;
-    unread.push_back(static_cast<char>(ch));
-    for (;;) {
-      DecodedInput decoded = DecodeInputBytes(unread, false);
-      if (!decoded.complete) break;
-      unread.erase(0, decoded.used);
-      if (decoded.event.kind == KeyEvent::Kind::kKeyboardFlags) {
-        supported = true;
-      } else if (decoded.event.kind == KeyEvent::Kind::kDeviceAttributes) {
-        answered = true;
-      } else {
-        Handle(decoded.event);  // keys typed ahead stay for the program
-      }
-      if (unread.empty()) break;
-    }
+    Send();
   }
-  DecodeRaw(true);
-  if (supported) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(probeDeadline - Clock::now());
+  PumpCurses(std::max(0, std::min(waitMs, static_cast<int>(left.count()))));
+  if (attributesAnswered || Clock::now() >= probeDeadline) FinishProbe();
+}
+
+// The attributes came (or never will): the keyboard is read as the answers say from now on.
+void Terminal::Impl::FinishProbe() {
+  if (!probing) return;
+  probing = false;
+  dropKeysUntilAnswered = false;
+  // Only a terminal with colours has the picture drawn at all.
+  if (graphicsAnswered && colours && !kittyGraphics) {
+    kittyGraphics = true;
+    pictureStale = true;  // a picture shown in cells comes again as an image
+  }
+  if (keyboardAnswered) {
     kitty = true;
+    keypad(keys, FALSE);  // raw bytes, decoded by us
     gKittyPushed = true;
     WriteFd(fileno(tty), kKittyPush);
-  } else {
-    keypad(stdscr, TRUE);
   }
+}
+
+// The answers, when questions were sent: a program that ends, or hands the terminal on, before it
+// ever drew asks nothing, so that no late answer reaches the next program.
+void Terminal::Impl::CompleteProbe() {
+  if (probing && !probeSent) FinishProbe();
+  while (probing) PumpProbe(kProbeMs);
 }
 
 void Terminal::Impl::Stop() {
   if (state != State::kRunning) return;
-  Resume();  // the signals the pause held back come back first
+  Resume();         // the signals the pause held back come back first
+  CompleteProbe();  // an answer that came after the end would be typed at the shell
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteFd(fileno(tty), kKittyPop);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    curs_set(1);
+    HandOver(true);
     endwin();
   }
   delscreen(term);
   term = nullptr;
+  keys = nullptr;
   std::fclose(tty);
   tty = nullptr;
   gTtyFd = -1;
@@ -424,11 +480,11 @@ void Terminal::Impl::PrintRows() const {
 
 void Terminal::Impl::Pause() {
   if (state != State::kRunning || paused) return;
+  CompleteProbe();
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteFd(gTtyFd, kKittyPop);
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    curs_set(1);
+    HandOver(true);
     endwin();
   }
   // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
@@ -451,7 +507,7 @@ void Terminal::Impl::Resume() {
     if (held[i]) sigaction(kChildSignals[i], &heldActions[i], nullptr);
   // The first refresh after endwin puts the terminal back into the program's modes.
   wrefresh(stdscr);
-  curs_set(0);
+  output->Forget();
   gActive = true;
   if (kitty) {
     gKittyPushed = true;
@@ -466,6 +522,7 @@ void Terminal::Impl::Resume() {
 void Terminal::Impl::Handle(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::Kind::kKey:
+      if (dropKeysUntilAnswered) return;
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
         ++repeats;
@@ -494,7 +551,14 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
       arrowDown = false;
       return;
     case KeyEvent::Kind::kKeyboardFlags:
+      if (probing) keyboardAnswered = true;
       kittyModifierEvents = kitty && (event.value & kKittyModifierFlags) == kKittyModifierFlags;
+      return;
+    case KeyEvent::Kind::kDeviceAttributes:
+      if (probing) attributesAnswered = true;
+      return;
+    case KeyEvent::Kind::kGraphicsAnswer:
+      if (probing && event.image == kKittyQueryImage && event.value == 1) graphicsAnswered = true;
       return;
     default:
       return;
@@ -502,7 +566,9 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
 }
 
 void Terminal::Impl::Pump(int waitMs) {
-  if (kitty) {
+  if (probing) {
+    PumpProbe(waitMs);
+  } else if (kitty) {
     PumpRaw(waitMs);
   } else {
     PumpCurses(waitMs);
@@ -521,10 +587,10 @@ void Terminal::Impl::PumpFor(int ms) {
 void Terminal::Impl::PumpCurses(int waitMs) {
   int timeoutMs = waitMs;
   for (;;) {
-    wtimeout(stdscr, timeoutMs);
+    wtimeout(keys, timeoutMs);
     timeoutMs = 0;
     wint_t ch = 0;
-    int rc = wget_wch(stdscr, &ch);
+    int rc = wget_wch(keys, &ch);
     if (rc == ERR) return;
     if (rc == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(ch));
@@ -546,9 +612,9 @@ void Terminal::Impl::HandleEscape() {
   for (;;) {
     decoded = DecodeInputBytes(bytes, false);
     if (decoded.complete) break;
-    wtimeout(stdscr, 0);
+    wtimeout(keys, 0);
     wint_t ch = 0;
-    int rc = wget_wch(stdscr, &ch);
+    int rc = wget_wch(keys, &ch);
     if (rc == ERR) {
       decoded = DecodeInputBytes(bytes, true);
       break;
@@ -574,9 +640,9 @@ void Terminal::Impl::PumpRaw(int waitMs) {
   int timeoutMs = waitMs;
   bool waitedForRest = false;
   for (;;) {
-    wtimeout(stdscr, timeoutMs);
+    wtimeout(keys, timeoutMs);
     timeoutMs = 0;
-    int ch = wgetch(stdscr);
+    int ch = wgetch(keys);
     if (ch == ERR) {
       // The start of a sequence: give the rest of it the escape delay to arrive.
       if (!unread.empty() && !waitedForRest) {
@@ -609,57 +675,81 @@ void Terminal::Impl::DecodeRaw(bool atEnd) {
 // ---------------------------------------------------------------------------------------------
 // Display
 
-void Terminal::Impl::SetStyle(int colour) {
-  if (colours) {
-    wattr_set(stdscr, A_NORMAL, static_cast<short>((colour & 15) + 1), nullptr);
-    return;
-  }
-  CellStyle style = StyleOf(colour, false);
-  attr_t attrs = A_NORMAL;
-  if (style.reverse) attrs |= A_REVERSE;
-  if (style.bold) attrs |= A_BOLD;
-  wattr_set(stdscr, attrs, 0, nullptr);
-}
-
-// The graphics colours follow the palette ports: one pair each, set again when the palette
-// changes, which curses shows on every cell drawn in the pair.
+// The graphics colours follow the palette ports: a line drawn in graphics colour c shows in the
+// terminal colour nearest to the port's levels, set again when the palette changes.
 void Terminal::Impl::SetGraphicsColours() {
   const PalettePorts& palette = screen.graphics().palette();
   shownPalette = palette.generation();
   paletteShown = true;
-  if (!graphicsPairs) return;
-  for (int c = 0; c < kHardwareColours; ++c)
-    init_pair(static_cast<short>(kGraphicsPairBase + c),
-              static_cast<short>(TerminalColourOf(palette.Colour(c), COLORS)),
-              static_cast<short>(defaultColours ? kTermDefault : kTermBlack));
+  for (int c = 0; c < kHardwareColours; ++c) {
+    CellStyle style = textStyles[7];
+    if (colours) {
+      style.foreground = TerminalColourOf(palette.Colour(c), COLORS);
+      style.background = defaultColours ? kTermDefault : kTermBlack;
+    }
+    graphicsStyles[c] = style;
+  }
 }
 
-int Terminal::Impl::PicturePair(int foreground, int background) {
-  auto key = std::make_pair(foreground, background);
-  if (auto found = picturePairs.find(key); found != picturePairs.end()) return found->second;
-  int pair = kPicturePairBase + static_cast<int>(picturePairs.size());
-  if (pair >= COLOR_PAIRS) return 0;
-  init_extended_pair(pair, foreground, background);
-  picturePairs.emplace(key, pair);
-  return pair;
-}
-
-void Terminal::Impl::Draw(int row, const ScreenGlyph& glyph) {
+CellStyle Terminal::Impl::StyleOf(const ScreenGlyph& glyph) const {
   if (glyph.picture) {
-    int pair = PicturePair(glyph.foreground, glyph.background);
-    wattr_set(stdscr, A_NORMAL, 0, &pair);
-    mvwaddstr(stdscr, row - 1, glyph.column, glyph.utf8.c_str());
-    return;
+    CellStyle style;
+    style.foreground = glyph.foreground;
+    style.background = glyph.background;
+    return style;
   }
-  if (glyph.graphics && graphicsPairs) {
-    wattr_set(stdscr, A_NORMAL, static_cast<short>(kGraphicsPairBase + glyph.colour), nullptr);
+  if (glyph.graphics) return graphicsStyles[glyph.colour & 15];
+  return textStyles[glyph.colour & 15];
+}
+
+// One row of the text screen over the graphics, as cells for the output.
+void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
+  // Beneath an image of the page, the blank cells show it: no lines, no cells of the picture.
+  static const GraphicsCells kNoGraphics{};
+  if (pictureShown && kittyGraphics) {
+    ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
-    SetStyle(glyph.graphics ? 7 : glyph.colour);
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
   }
-  // Blanks first, so that a glyph the terminal draws narrower than two cells leaves no stale
-  // half behind; every glyph goes to its own column, so a width surprise never shifts the row.
-  if (glyph.cells == 2) mvwaddstr(stdscr, row - 1, glyph.column, "  ");
-  mvwaddstr(stdscr, row - 1, glyph.column, glyph.utf8.c_str());
+  wanted.fill(OutputCell::Blank(textStyles[7]));
+  for (const auto& glyph : rowGlyphs) {
+    if (glyph.column < 0 || glyph.column >= kScreenColumns) continue;
+    // A two-cell glyph that the row's end would cut shows as a blank.
+    if (glyph.cells == 2 && glyph.column + 1 >= kScreenColumns) continue;
+    wanted[glyph.column] = OutputCell::Glyph(glyph.utf8, glyph.cells, StyleOf(glyph));
+    if (glyph.cells == 2) wanted[glyph.column + 1] = OutputCell::RightHalf();
+  }
+}
+
+void Terminal::Impl::Send() {
+  if (probing && !probeSent) {
+    bytes.insert(0, questions);
+    probeSent = true;
+    probeDeadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
+  }
+  if (bytes.empty()) return;
+  WriteFd(fileno(tty), bytes.c_str());
+  bytes.clear();
+}
+
+// Curses is about to write (the small-terminal request, the end): it finds plain colours, the
+// cursor where it left it, no image, and clears before it draws. For the shell the cursor shows
+// again.
+void Terminal::Impl::HandOver(bool toShell) {
+  output->MoveTo(0, 0, bytes);
+  output->Plain(bytes);
+  if (imageSent) {
+    bytes += KittyDelete(kPageImage);
+    imageSent = imagePlaced = false;
+    gImageShown = false;
+  }
+  if (toShell && cursorHidden) {
+    bytes += showCursor;
+    cursorHidden = false;
+  }
+  Send();
+  output->Forget();
+  clearok(curscr, TRUE);
 }
 
 void Terminal::Impl::WaitUntilLargeEnough() {
@@ -698,14 +788,19 @@ void Terminal::Impl::WaitUntilLargeEnough() {
 void Terminal::Impl::Flush() {
   if (state != State::kRunning) return;
   lastFlush = Clock::now();
+  if (LINES < kScreenRows || COLS < kScreenColumns) HandOver(false);
   WaitUntilLargeEnough();
+  if (!cursorHidden) {
+    bytes += hideCursor;
+    cursorHidden = true;
+  }
   bool everything = redrawAll;
   if (redrawAll) {
     redrawAll = false;
-    wattr_set(stdscr, A_NORMAL, 0, nullptr);
-    werase(stdscr);
-    clearok(curscr, TRUE);
-    for (auto& row : shown) row.fill(ShownCell{});
+    werase(stdscr);  // so that curses, when it draws again, starts from a blank screen
+    output->Forget();
+    output->Clear(bytes);
+    imagePlaced = false;
   }
 
   // The graphics are known to have changed from their counters, and drawn again only then.
@@ -720,37 +815,67 @@ void Terminal::Impl::Flush() {
     pictureShown = colours && HoldsPicture(graphicsCells);
   }
   if (paletteChanged) SetGraphicsColours();
-  if (pictureShown && (graphicsChanged || paletteChanged)) {
-    pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
+  // Cells or an image: the answer to the question of the start decides, and a picture drawn
+  // before it came is drawn again as it says.
+  if (pictureShown && probing) {
+    Send();
+    CompleteProbe();
+  }
+  if (pictureShown && (graphicsChanged || paletteChanged || pictureStale)) {
+    pictureStale = false;
     everything = true;
-    // Pairs are kept from picture to picture; when they run short they are made anew, and
-    // every cell is drawn again in its new pair.
-    if (picturePairs.size() + kScreenRows * kScreenColumns + kPicturePairBase >
-        static_cast<std::size_t>(COLOR_PAIRS)) {
-      picturePairs.clear();
-      for (auto& row : shown) row.fill(ShownCell{});
+    if (kittyGraphics) {
+      if (imageSent) bytes += KittyDelete(kPageImage);
+      image = KittyImage(graphics, page, kPageImage);
+      imageSent = imagePlaced = false;
+    } else {
+      pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
     }
   }
-  if (graphicsChanged) everything = true;
-  if (!everything && screen.generation() == textGeneration) return;
+  const bool pictureImage = pictureShown && kittyGraphics;
+  if (pictureImage && !imageSent) {
+    bytes += image;
+    imageSent = true;
+    gImageShown = true;
+  }
+  if (pictureImage && !imagePlaced) {
+    output->MoveTo(0, 0, bytes);
+    bytes += KittyPlacement(kPageImage);
+    imagePlaced = true;
+  }
+  if (!pictureImage && imageSent) {
+    bytes += KittyDelete(kPageImage);
+    imageSent = imagePlaced = false;
+    gImageShown = false;
+  }
+  if (graphicsChanged || paletteChanged) everything = true;
+  if (!everything && screen.generation() == textGeneration) {
+    Send();
+    return;
+  }
   textGeneration = screen.generation();
 
+  int count = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!everything && shownRows[row - 1] == screen.rowGeneration(row)) continue;
     shownRows[row - 1] = screen.rowGeneration(row);
-    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
-    for (const auto& glyph : rowGlyphs) {
-      ShownCell& cell = shown[row - 1][glyph.column];
-      if (cell.Shows(glyph)) continue;
-      Draw(row, glyph);
-      cell.Take(glyph);
-      if (glyph.cells == 2 && glyph.column + 1 < kScreenColumns) {
-        shown[row - 1][glyph.column + 1] = ShownCell{};
-        shown[row - 1][glyph.column + 1].covered = true;
+    ComposeRow(row, wanted[row - 1]);
+    changedRows[count++] = row - 1;
+  }
+  // A row that goes on in the colours that are on comes first: the cursor bar that moves down is
+  // written before the row it left, and no colour is set twice.
+  for (int done = 0; done < count; ++done) {
+    int pick = done;
+    for (int i = done; i < count; ++i) {
+      if (output->ContinuesStyle(changedRows[i], wanted[changedRows[i]])) {
+        pick = i;
+        break;
       }
     }
+    std::swap(changedRows[done], changedRows[pick]);
+    output->Row(changedRows[done], wanted[changedRows[done]], bytes);
   }
-  wrefresh(stdscr);
+  Send();
 }
 
 // The screen drawn while an operation runs and polls without waiting: not more often than a
@@ -867,9 +992,14 @@ bool Terminal::CtrlHeld() {
 void Terminal::ResetKeyboard() {
   Impl& t = *impl_;
   if (t.Start()) {
-    flushinp();
+    if (t.probing) {
+      // The answers wait in the input with the keys typed before them.
+      t.dropKeysUntilAnswered = true;
+    } else {
+      flushinp();
+      t.unread.clear();
+    }
     t.queue.clear();
-    t.unread.clear();
     t.shiftKind = ShiftedArrow::kNone;
     t.repeats = 0;
     t.arrowDown = false;

@@ -372,6 +372,43 @@ DecodedInput Incomplete() {
   return out;
 }
 
+// The longest terminal answer waited for: what has not ended within it is dropped, this much at
+// a time, however the bytes arrive.
+constexpr std::size_t kLongestAnswer = 512;
+
+// An application program command (ESC _ ... ESC \): the answers of the kitty graphics protocol,
+// G keys ; message, such as "Gi=31;OK".
+DecodedInput DecodeCommandString(std::string_view bytes, bool atEnd) {
+  std::size_t end = bytes.substr(0, kLongestAnswer).find("\x1b\\", 2);
+  if (end == std::string_view::npos) {
+    if (bytes.size() >= kLongestAnswer) return Complete(kLongestAnswer, Nothing());
+    return atEnd ? Complete(bytes.size(), Nothing()) : Incomplete();
+  }
+  std::string_view body = bytes.substr(2, end - 2);
+  if (body.empty() || body[0] != 'G') return Complete(end + 2, Nothing());
+  std::size_t semicolon = body.find(';');
+  std::string_view keys =
+      body.substr(1, semicolon == std::string_view::npos ? semicolon : semicolon - 1);
+  std::string_view message =
+      semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
+  KeyEvent event;
+  event.kind = KeyEvent::Kind::kGraphicsAnswer;
+  event.value = message == "OK" ? 1 : 0;
+  for (std::size_t start = 0; start <= keys.size();) {
+    std::size_t comma = keys.find(',', start);
+    std::string_view key =
+        keys.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (key.starts_with("i=")) {
+      int id = 0;
+      auto [ptr, ec] = std::from_chars(key.data() + 2, key.data() + key.size(), id);
+      if (ec == std::errc() && ptr == key.data() + key.size()) event.image = id;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return Complete(end + 2, event);
+}
+
 DecodedInput DecodeEscape(std::string_view bytes, bool atEnd) {
   // An unfinished sequence that will not be finished is dropped whole.
   auto unfinished = [&] { return atEnd ? Complete(bytes.size(), Nothing()) : Incomplete(); };
@@ -389,6 +426,7 @@ DecodedInput DecodeEscape(std::string_view bytes, bool atEnd) {
     if (modifier > kMaxModifierCode) return Complete(i + 1, Nothing());
     return Complete(i + 1, Ss3Key(modifier, bytes[i]));
   }
+  if (second == '_') return DecodeCommandString(bytes, atEnd);
   if (second != '[') return Complete(1, Key(kKeyEsc));
   // The Linux console's f1..f5: ESC [ [ A..E.
   if (bytes.size() >= 3 && bytes[2] == '[') {

@@ -31,6 +31,7 @@ struct KeyEvent {
     kFocusOut,          // the terminal lost the focus: no key is held any more
     kKeyboardFlags,     // answer to the kitty keyboard query; `value` holds the flags
     kDeviceAttributes,  // answer to the primary device attributes query
+    kGraphicsAnswer,    // answer of the kitty graphics protocol about `image`; `value` 1: OK
   };
   Kind kind = Kind::kNone;
   std::string key;
@@ -40,6 +41,7 @@ struct KeyEvent {
   int modifierBit = 0;   // kModifier: which key
   bool pressed = false;  // kModifier: down (press or repeat) or up
   int value = 0;
+  int image = 0;  // kGraphicsAnswer: the image id the answer names
 };
 
 // A function key as ncurses names it (keyname(): "KEY_UP", "KEY_F(3)", "kUP5", ...).

@@ -203,6 +203,42 @@ TEST(TerminalDecode, ReportsModifierKeysAndAnswers) {
   EXPECT_EQ(decode("\x1b[?62;22c").kind, KeyEvent::Kind::kDeviceAttributes);
 }
 
+TEST(TerminalDecode, ReadsTheAnswersOfTheKittyGraphicsProtocol) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int image;
+    int ok;
+  };
+  const std::vector<Case> cases{
+      {"the query's image taken", "\x1b_Gi=31;OK\x1b\\", 31, 1},
+      {"refused with a reason", "\x1b_Gi=31;EINVAL:unsupported format\x1b\\", 31, 0},
+      {"about another image, with more keys", "\x1b_Gi=7,p=2;OK\x1b\\", 7, 1},
+      {"no image named", "\x1b_G;OK\x1b\\", 0, 1},
+  };
+  for (const auto& c : cases) {
+    DecodedInput decoded = DecodeInputBytes(c.bytes + "x", false);
+    ASSERT_TRUE(decoded.complete) << c.what;
+    EXPECT_EQ(decoded.used, c.bytes.size()) << c.what;
+    EXPECT_EQ(decoded.event.kind, KeyEvent::Kind::kGraphicsAnswer) << c.what;
+    EXPECT_EQ(decoded.event.image, c.image) << c.what;
+    EXPECT_EQ(decoded.event.value, c.ok) << c.what;
+  }
+  // Another command string is passed over whole; one that never ends is dropped at the end of
+  // the input, or as it grows longer than any answer, that much at a time.
+  DecodedInput other = DecodeInputBytes("\x1b_Xyz\x1b\\q", false);
+  EXPECT_EQ(other.event.kind, KeyEvent::Kind::kNone);
+  EXPECT_EQ(other.used, 7u);
+  const std::string cut = "\x1b_Gi=31;O";
+  EXPECT_FALSE(DecodeInputBytes(cut, false).complete);
+  EXPECT_EQ(DecodeInputBytes(cut, true).used, cut.size());
+  std::string endless = "\x1b_G" + std::string(600, 'A');
+  DecodedInput dropped = DecodeInputBytes(endless, false);
+  ASSERT_TRUE(dropped.complete);
+  EXPECT_EQ(dropped.used, 512u);
+  EXPECT_EQ(dropped.event.kind, KeyEvent::Kind::kNone);
+}
+
 TEST(TerminalDecode, WaitsForTheRestOfASequence) {
   for (std::string start : {"\x1b", "\x1b[", "\x1b[1;2", "\x1bO", "\x1b[[", "\xE3\x81"}) {
     EXPECT_FALSE(DecodeInputBytes(start, false).complete) << Printable(start);
