@@ -78,7 +78,25 @@ int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
   }
 }
 
+void LocalDosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate);
+
 void DosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
+  // The files of a folder were often written in the same second: the local time of the last
+  // stamp is taken again.
+  thread_local int64_t lastSeconds = INT64_MIN;
+  thread_local uint16_t lastTime = 0, lastDate = 0;
+  if (seconds == lastSeconds) {
+    dosTime = lastTime;
+    dosDate = lastDate;
+    return;
+  }
+  LocalDosStamp(seconds, dosTime, dosDate);
+  lastSeconds = seconds;
+  lastTime = dosTime;
+  lastDate = dosDate;
+}
+
+void LocalDosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
   struct tm t {};
   const time_t when = static_cast<time_t>(seconds);
   if (!localtime_r(&when, &t) || t.tm_year < 80) {
