@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cstdio>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -170,9 +170,15 @@ std::string MakeAlias(std::string_view sjis, std::string_view hostName, const Na
   std::string name;
   auto candidate = [&](unsigned n) -> const std::string& {
     char tail[16];
-    const auto tailLength = static_cast<std::size_t>(std::snprintf(tail, sizeof tail, "~%u", n));
+    char* start = std::end(tail);
+    do {
+      *--start = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    *--start = '~';
+    const auto tailLength = static_cast<std::size_t>(std::end(tail) - start);
     name.assign(base, 0, CutLength(base, 8 - tailLength));
-    name.append(tail, tailLength);
+    name.append(start, tailLength);
     if (!ext.empty()) {
       name += '.';
       name += ext;
