@@ -508,8 +508,7 @@ std::size_t FolderPartLength(std::string_view path) {
 
 }  // namespace
 
-int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out,
-                         bool wantHostPath) {
+int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath) {
   std::size_t folderLength = parentOnly ? FolderPartLength(path) : 0;
   if (folderLength > 0 && !lastFolder_.prefix.empty() &&
       path.substr(0, folderLength) == lastFolder_.prefix) {
