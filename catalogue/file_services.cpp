@@ -10,26 +10,45 @@ namespace {
 constexpr uint16_t kEveryAttribute = 0x00FF;
 }
 
-std::string FindEntry(SharedState& state, std::string_view spec, int& attribute, int& counter) {
-  state.dos.SetDiskTransferArea(&state.searchArea);
+namespace {
+
+std::string FindStep(SharedState& state, std::string_view spec, int& counter, bool namesFirst) {
+  state.dos.SetDiskTransferArea(&state.searchArea, namesFirst);
   int status = counter == 0 ? state.dos.FindFirst(spec, kEveryAttribute) : state.dos.FindNext();
   if (status == kErrNotReady) RaiseError(state, kErrNotReady);
   if (status != 0) {
-    attribute = 0;
     counter = 0;
     return {};
   }
-  std::string name;
-  for (int i = 30; i < kSearchAreaBytes && state.searchArea[i] != 0; ++i)
-    name.push_back(static_cast<char>(state.searchArea[i]));
-  attribute = state.searchArea[21];
+  const auto* name = reinterpret_cast<const char*>(state.searchArea.data() + 30);
+  std::size_t length = 0;
+  while (30 + length < kSearchAreaBytes && name[length] != 0) ++length;
   ++counter;
+  return std::string(name, length);
+}
+
+}  // namespace
+
+std::string FindEntry(SharedState& state, std::string_view spec, int& attribute, int& counter) {
+  std::string name = FindStep(state, spec, counter, false);
+  attribute = counter == 0 ? 0 : state.searchArea[21];
   return name;
+}
+
+std::string FindEntryName(SharedState& state, std::string_view spec, int& counter) {
+  return FindStep(state, spec, counter, true);
+}
+
+int EntryAttribute(SharedState& state) {
+  state.dos.CompleteSearchArea();
+  return state.searchArea[21];
 }
 
 bool FileExists(SharedState& state, std::string_view first, std::string_view second,
                 std::string_view name) {
-  std::string spec = std::string(first) + std::string(second) + std::string(name);
+  std::string spec;
+  spec.reserve(first.size() + second.size() + name.size());
+  spec.append(first).append(second).append(name);
   int attribute = 0, counter = 0;
   return FindEntry(state, spec, attribute, counter) == name;
 }

@@ -18,6 +18,11 @@ inline constexpr std::size_t kMaxTextFileBytes = 16u << 20;
 // attribute byte and counter + 1. On failure: the empty text, attribute and counter 0. A drive
 // that is not ready raises error 71 (notice, ErrorFlag) and the step returns the empty text.
 std::string FindEntry(SharedState& state, std::string_view spec, int& attribute, int& counter);
+// FindEntry for a walk that wants the attribute and size of few of the entries it finds: the
+// name only; EntryAttribute then gives the attribute, and SearchAreaSize the size, of the entry
+// found last.
+std::string FindEntryName(SharedState& state, std::string_view spec, int& counter);
+int EntryAttribute(SharedState& state);
 
 // True exactly when searching first + second + name finds an entry named `name`.
 bool FileExists(SharedState& state, std::string_view first, std::string_view second,

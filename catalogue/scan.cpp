@@ -1,5 +1,9 @@
 #include "catalogue/scan.h"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
 #include "catalogue/sort.h"
@@ -39,9 +43,41 @@ void ReadEntryDetails(SharedState& state, int i) {
 
 namespace {
 
-void ShowProgress(SharedState& state, int n) {
-  PrintCount(state, n);
+// The extension field of NameField(dosName), without making the name.
+struct ExtensionField {
+  char bytes[kExtWidth];
+  bool operator==(std::string_view listed) const {
+    return std::string_view(bytes, kExtWidth) == listed;
+  }
+};
+
+ExtensionField ExtensionOf(std::string_view dosName) {
+  ExtensionField field;
+  std::fill(std::begin(field.bytes), std::end(field.bytes), ' ');
+  std::size_t dot = dosName.find('.');
+  if (dot != std::string_view::npos && dot >= 1) {
+    std::string_view extension = dosName.substr(dot, kExtWidth);
+    std::copy(extension.begin(), extension.end(), field.bytes);
+  }
+  return field;
 }
+
+// The count of titles read is drawn this often at most, and always at the last title: a draw per
+// title costs more than many a title.
+constexpr auto kProgressInterval = std::chrono::milliseconds(8);
+
+class Progress {
+ public:
+  void Show(SharedState& state, int n, bool last) {
+    auto now = std::chrono::steady_clock::now();
+    if (!last && n > 1 && now - drawnAt_ < kProgressInterval) return;
+    PrintCount(state, n);
+    drawnAt_ = now;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point drawnAt_;
+};
 
 }  // namespace
 
@@ -53,18 +89,22 @@ void ScanDirectory(SharedState& state, std::string_view path) {
   std::string spec = std::string(path) + "*.*";
   int counter = 0;
   for (int step = 0; step < kMaxScanSteps; ++step) {
-    int attribute = 0;
-    std::string found = FindEntry(state, spec, attribute, counter);
+    // The attribute and size are asked of the entries that a table lists only, so that the
+    // other entries of a crowded folder cost no look at each.
+    std::string found = FindEntryName(state, spec, counter);
     if (TrimRight(found).empty()) break;
-    std::string name = NameField(found);
-    std::string_view extension = std::string_view(name).substr(kBaseWidth);
+    const ExtensionField extension = ExtensionOf(found);
+    int rows = 0;
+    for (int n = 0; n < state.execCount; ++n) rows += extension == state.execTable[n].extension;
+    for (int n = 0; n < state.programCount; ++n)
+      rows += extension == state.programTable[n].extension;
+    if (rows == 0) continue;
+    int attribute = EntryAttribute(state);
     if (attribute < 0 || attribute > 0x27 || SearchAreaSize(state) == 0) continue;
-    auto store = [&](std::string_view listed) {
-      if (extension == listed && state.fileCount < kMaxFiles)
-        state.fileTable[state.fileCount++].name = name;
-    };
-    for (int n = 0; n < state.execCount; ++n) store(state.execTable[n].extension);
-    for (int n = 0; n < state.programCount; ++n) store(state.programTable[n].extension);
+    // Once for each row that lists the extension.
+    std::string name = NameField(found);
+    for (; rows > 0 && state.fileCount < kMaxFiles; --rows)
+      state.fileTable[state.fileCount++].name = name;
     if (state.fileCount >= kMaxFiles) break;
   }
 
@@ -72,10 +112,12 @@ void ScanDirectory(SharedState& state, std::string_view path) {
     SortCatalogue(state);
     if (!FileExists(state, path, "", kDirCacheFile)) {
       ShowStatus(state, kTextReadingTitles);
+      Progress progress;
       for (int i = 0; i < state.fileCount; ++i) {
         ReadEntryDetails(state, i);
-        ShowProgress(state, i + 1);
+        progress.Show(state, i + 1, i + 1 == state.fileCount);
         if (state.keys.ReadKey() == kKeyEsc) {
+          progress.Show(state, i + 1, true);
           for (int j = i; j < state.fileCount; ++j) {
             state.fileTable[j].companion = ' ';
             state.fileTable[j].title = Fixed("?", kTitleWidth);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bitset>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/sjis_bytes.h"
 #include "platform/sjis_display.h"
@@ -14,9 +14,14 @@ namespace kv {
 namespace {
 
 bool IsForbidden(unsigned char b) {
-  if (b <= 0x20 || b == 0x7F) return true;
-  return std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(b)) !=
-         std::string_view::npos;
+  static const std::bitset<256> forbidden = [] {
+    std::bitset<256> set;
+    for (unsigned c = 0; c <= 0x20; ++c) set[c] = true;
+    set[0x7F] = true;
+    for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) set[static_cast<unsigned char>(c)] = true;
+    return set;
+  }();
+  return forbidden[b];
 }
 
 bool IsBadSingle(unsigned char b) {
@@ -91,28 +96,26 @@ std::string AliasPart(std::string_view part, std::size_t maxBytes) {
   std::string out;
   for (std::size_t i = 0; i < part.size();) {
     std::size_t n = CharLength(part, i);
-    std::string piece;
     if (n == 2) {
-      piece = std::string(part.substr(i, 2));
+      if (out.size() + 2 > maxBytes) break;
+      out.append(part.substr(i, 2));
     } else {
       auto b = static_cast<unsigned char>(part[i]);
       n = 1;
-      if (b == ' ' || b == '.') {
-        piece.clear();
-      } else if (IsBadSingle(b) || IsForbidden(b) || IsSjisLead(b)) {
-        piece = "_";
-      } else {
-        piece = std::string(1, static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
+      if (b != ' ' && b != '.') {
+        if (out.size() + 1 > maxBytes) break;
+        out += IsBadSingle(b) || IsForbidden(b) || IsSjisLead(b)
+                   ? '_'
+                   : static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b);
       }
     }
-    if (out.size() + piece.size() > maxBytes) break;
-    out += piece;
     i += n;
   }
   return out;
 }
 
-std::string CutToBytes(std::string_view s, std::size_t maxBytes) {
+// The length of the longest start of s within maxBytes that splits no double-byte character.
+std::size_t CutLength(std::string_view s, std::size_t maxBytes) {
   std::size_t end = 0;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t n = CharLength(s, i);
@@ -121,7 +124,7 @@ std::string CutToBytes(std::string_view s, std::size_t maxBytes) {
     i += n;
     end = i;
   }
-  return std::string(s.substr(0, end));
+  return end;
 }
 
 // FNV-1a of the host name: the alias number follows from the name itself, so that names coming
@@ -146,8 +149,10 @@ struct StemNumbers {
   unsigned next = kAliasNumbers + 1;
 };
 
-std::string MakeAlias(std::string_view sjis, std::string_view hostName,
-                      const std::unordered_set<std::string>& taken,
+// The DOS names given so far, each with the index of its entry.
+using NameIndex = std::unordered_map<std::string, std::size_t>;
+
+std::string MakeAlias(std::string_view sjis, std::string_view hostName, const NameIndex& taken,
                       std::unordered_map<std::string, StemNumbers>& stems) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
@@ -162,10 +167,22 @@ std::string MakeAlias(std::string_view sjis, std::string_view hostName,
   std::string base = AliasPart(basePart, 6);
   std::string ext = AliasPart(extPart, 3);
   if (base.empty()) base = "_";
-  auto candidate = [&](unsigned n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string name = CutToBytes(base, 8 - tail.size()) + tail;
-    if (!ext.empty()) name += "." + ext;
+  std::string name;
+  auto candidate = [&](unsigned n) -> const std::string& {
+    char tail[16];
+    char* start = std::end(tail);
+    do {
+      *--start = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    *--start = '~';
+    const auto tailLength = static_cast<std::size_t>(std::end(tail) - start);
+    name.assign(base, 0, CutLength(base, 8 - tailLength));
+    name.append(start, tailLength);
+    if (!ext.empty()) {
+      name += '.';
+      name += ext;
+    }
     return name;
   };
   StemNumbers& numbers = stems[base + "." + ext];
@@ -173,15 +190,12 @@ std::string MakeAlias(std::string_view sjis, std::string_view hostName,
   for (unsigned k = 0; k < kAliasNumbers && numbers.takenCount < kAliasNumbers; ++k) {
     unsigned n = 1 + (first + k) % kAliasNumbers;
     if (numbers.taken[n]) continue;
-    std::string name = candidate(n);
-    if (!taken.count(name)) return name;
+    if (!taken.count(candidate(n))) return name;
     numbers.taken[n] = true;
     ++numbers.takenCount;
   }
-  for (;; ++numbers.next) {
-    std::string name = candidate(numbers.next);
-    if (!taken.count(name)) return name;
-  }
+  for (;; ++numbers.next)
+    if (!taken.count(candidate(numbers.next))) return name;
 }
 
 }  // namespace
@@ -215,9 +229,11 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
 
 namespace {
 
-// The names of n host names, hostName(i) and form(i) giving each, in any order.
+// The names of n host names, hostName(i) and form(i) giving each, in any order. taken: every
+// name given, with its index; upper: each upper-cased form.
 template <typename HostNameOf, typename FormOf>
-std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf form) {
+std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf form,
+                                     NameIndex& taken, std::vector<std::string>& upper) {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   bool sorted = true;
@@ -228,14 +244,14 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf 
               [&](std::size_t a, std::size_t b) { return hostName(a) < hostName(b); });
 
   std::vector<std::string> names(n);
-  std::unordered_set<std::string> taken;
+  upper.assign(n, std::string());
+  taken.clear();
   taken.reserve(n * 2);
   std::vector<std::size_t> needAlias;
   for (std::size_t i : order) {
-    std::string upper = UpperSjis(form(i).sjis);
-    if (form(i).exact && IsValidDosName(upper) && !taken.count(upper)) {
-      taken.insert(upper);
-      names[i] = std::move(upper);
+    upper[i] = UpperSjis(form(i).sjis);
+    if (form(i).exact && IsValidDosName(upper[i]) && taken.try_emplace(upper[i], i).second) {
+      names[i] = upper[i];
     } else {
       needAlias.push_back(i);
     }
@@ -243,7 +259,7 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf 
   std::unordered_map<std::string, StemNumbers> stems;
   for (std::size_t i : needAlias) {
     names[i] = MakeAlias(form(i).sjis, hostName(i), taken, stems);
-    taken.insert(names[i]);
+    taken.try_emplace(names[i], i);
   }
   return names;
 }
@@ -252,25 +268,24 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf 
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
                                         const std::vector<NameForm>& forms) {
+  NameIndex taken;
+  std::vector<std::string> upper;
   return AssignNames(
       hostNames.size(), [&](std::size_t i) -> const std::string& { return hostNames[i]; },
-      [&](std::size_t i) -> const NameForm& { return forms[i]; });
+      [&](std::size_t i) -> const NameForm& { return forms[i]; }, taken, upper);
 }
 
 void NameListing(HostListing& listing) {
   auto& entries = listing.entries;
+  std::vector<std::string> upper;
   auto names = AssignNames(
       entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].hostName; },
-      [&](std::size_t i) -> const NameForm& { return entries[i].form; });
-  listing.byDosName.clear();
-  listing.byHostName.clear();
-  listing.byDosName.reserve(entries.size());
+      [&](std::size_t i) -> const NameForm& { return entries[i].form; }, listing.byName, upper);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     entries[i].dosName = std::move(names[i]);
-    listing.byDosName.emplace(entries[i].dosName, i);
-    // A name that is its own DOS name is found by that already.
-    std::string upper = UpperSjis(entries[i].form.sjis);
-    if (upper != entries[i].dosName) listing.byHostName.emplace(std::move(upper), i);
+    // After every DOS name, so that a DOS name is found before a host name that reads the same;
+    // a name that is its own DOS name is in already.
+    listing.byName.try_emplace(std::move(upper[i]), i);
   }
 }
 
@@ -281,10 +296,8 @@ std::string HostNameForDosName(std::string_view dosName) {
 }
 
 long HostListing::Find(std::string_view name) const {
-  std::string key = UpperSjis(name);
-  if (auto it = byDosName.find(key); it != byDosName.end()) return static_cast<long>(it->second);
-  if (auto it = byHostName.find(key); it != byHostName.end()) return static_cast<long>(it->second);
-  return -1;
+  auto it = byName.find(UpperSjis(name));
+  return it == byName.end() ? -1 : static_cast<long>(it->second);
 }
 
 }  // namespace kv

@@ -60,10 +60,9 @@ struct HostEntry {
 struct HostListing {
   std::string hostDir;
   std::vector<HostEntry> entries;
-  // Keys of both lookups upper-cased: the DOS name, and the host name for case-insensitive
-  // lookups by the host name itself.
-  std::unordered_map<std::string, std::size_t> byDosName;
-  std::unordered_map<std::string, std::size_t> byHostName;
+  // Upper-cased keys: every DOS name, then the host names (for case-insensitive lookups by the
+  // host name itself) that read as no DOS name.
+  std::unordered_map<std::string, std::size_t> byName;
   // What the folder looked like when it was listed.
   int64_t mtimeNs = 0;
   int64_t ctimeNs = 0;

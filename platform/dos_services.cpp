@@ -78,7 +78,25 @@ int ErrnoToDos(int e, int notFound = kErrFileNotFound) {
   }
 }
 
+void LocalDosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate);
+
 void DosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
+  // The files of a folder were often written in the same second: the local time of the last
+  // stamp is taken again.
+  thread_local int64_t lastSeconds = INT64_MIN;
+  thread_local uint16_t lastTime = 0, lastDate = 0;
+  if (seconds == lastSeconds) {
+    dosTime = lastTime;
+    dosDate = lastDate;
+    return;
+  }
+  LocalDosStamp(seconds, dosTime, dosDate);
+  lastSeconds = seconds;
+  lastTime = dosTime;
+  lastDate = dosDate;
+}
+
+void LocalDosStamp(int64_t seconds, uint16_t& dosTime, uint16_t& dosDate) {
   struct tm t {};
   const time_t when = static_cast<time_t>(seconds);
   if (!localtime_r(&when, &t) || t.tm_year < 80) {
@@ -101,6 +119,10 @@ void FillEntry(HostEntry& entry, const HostStat& es) {
   entry.writable = es.writable;
   entry.size = entry.regular ? static_cast<uint32_t>(std::min<uint64_t>(es.size, UINT32_MAX)) : 0;
   DosStamp(es.mtimeSeconds, entry.dosTime, entry.dosDate);
+}
+
+bool IsHiddenName(const std::string& hostName) {
+  return !hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..";
 }
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
@@ -294,13 +316,15 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
       return &l;
     }
   }
+  // hostDir may be the memo's, which the eviction below clears.
+  const std::string dir = hostDir;
   std::vector<HostFolderEntry> found;
-  if (int e = files_->List(hostDir, found, true)) {
-    error = Fail(e, kErrPathNotFound, hostDir);
+  if (int e = files_->List(dir, found, true)) {
+    error = Fail(e, kErrPathNotFound, dir);
     return nullptr;
   }
   auto listing = std::make_shared<HostListing>();
-  listing->hostDir = hostDir;
+  listing->hostDir = dir;
   listing->mtimeNs = st.mtimeNs;
   listing->ctimeNs = st.ctimeNs;
   listing->inode = st.inode;
@@ -334,7 +358,8 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     lastFolder_ = FolderMemo{};
   }
   auto* result = listing.get();
-  listings_[hostDir] = std::move(listing);
+  listings_[dir] = std::move(listing);
+  ++generation_;
   return result;
 }
 
@@ -357,6 +382,7 @@ const HostEntry& DosServices::FreshEntry(HostListing& listing, std::size_t index
 
 void DosServices::Invalidate(const std::string& hostDir) {
   listings_.erase(hostDir);
+  ++generation_;
   if (lastFolder_.hostDir == hostDir) lastFolder_ = FolderMemo{};
 }
 
@@ -364,7 +390,10 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   auto it = listings_.find(hostDir);
   if (it == listings_.end()) return;
   // An enumeration that shares the listing keeps the entries it began with.
-  if (it->second.use_count() > 1) it->second = std::make_shared<HostListing>(*it->second);
+  if (it->second.use_count() > 1) {
+    it->second = std::make_shared<HostListing>(*it->second);
+    ++generation_;
+  }
   HostListing& l = *it->second;
   auto at =
       std::lower_bound(l.entries.begin(), l.entries.end(), hostName,
@@ -401,6 +430,7 @@ int DosServices::Fail(int hostError, int notFound, const std::string& hostPath) 
 
 void DosServices::ForgetListings() {
   listings_.clear();
+  ++generation_;
   lastFolder_ = FolderMemo{};
 }
 
@@ -478,19 +508,33 @@ std::size_t FolderPartLength(std::string_view path) {
 
 }  // namespace
 
-int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) {
+int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath) {
   std::size_t folderLength = parentOnly ? FolderPartLength(path) : 0;
   if (folderLength > 0 && !lastFolder_.prefix.empty() &&
       path.substr(0, folderLength) == lastFolder_.prefix) {
     int error = 0;
-    if (HostListing* listing = Listing(lastFolder_.hostDir, error)) {
-      out = Resolved{};
+    HostListing* listing = nullptr;
+    // The listing the memo points at while no listing has been replaced or dropped since.
+    if (lastFolder_.generation == generation_ && lastFolder_.listing &&
+        NowMs() - lastFolder_.listing->checkedAtMs < kTrustMs) {
+      listing = lastFolder_.listing;
+    } else if ((listing = Listing(lastFolder_.hostDir, error)) && !lastFolder_.prefix.empty()) {
+      lastFolder_.listing = listing;
+      lastFolder_.generation = generation_;
+    }
+    if (listing && !lastFolder_.prefix.empty()) {
       out.drive = lastFolder_.drive;
       out.hostDir = lastFolder_.hostDir;
-      out.name = NormaliseComponent(path.substr(folderLength));
+      std::string_view name = path.substr(folderLength);
+      // Most names hold no blank and no final dot, which DOS would not count.
+      if (!name.empty() && name.back() != '.' && name.find(' ') == std::string_view::npos)
+        out.name.assign(name);
+      else
+        out.name = NormaliseComponent(name);
       out.listing = listing;
       out.index = listing->Find(out.name);
-      if (out.index >= 0)
+      out.hostPath.clear();
+      if (out.index >= 0 && wantHostPath)
         out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
       return 0;
     }
@@ -532,27 +576,36 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out) 
   out.listing = listing;
   out.index = listing->Find(out.name);
   // The host name of a file still to be created is worked out only by those that create it.
-  if (out.index >= 0) out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
+  if (out.index >= 0 && wantHostPath)
+    out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
   // A removable drive is asked whether it still holds a disk at every path.
   if (folderLength > 0 && !machine_.drives[out.drive]->removable)
-    lastFolder_ = FolderMemo{std::string(path.substr(0, folderLength)), out.drive, out.hostDir};
+    lastFolder_ = FolderMemo{std::string(path.substr(0, folderLength)), out.drive, out.hostDir,
+                             listing, generation_};
   return 0;
 }
 
 int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   lastFailure_ = HostFailure{};
-  search_.reset();
+  // One search kept from call to call, emptied: a find of one name costs no allocation then.
+  if (!search_) search_ = std::make_unique<Search>();
+  Search* search = search_.get();
+  search->dots.clear();
+  search->listing.reset();
+  search->matches.clear();
+  search->next = 0;
+  detailsPending_ = false;
   Resolved where;
-  if (int status = Resolve(spec, true, where)) return status;
+  if (int status = Resolve(spec, true, where, false)) return status;
   std::string pattern = UpperSjis(where.name.empty() ? "*.*" : where.name);
   bool wildcard = HasWildcard(pattern);
+  // A name that is not there (most companion tests).
+  if (!wildcard && where.listing && where.index < 0) return kDosNoMoreFiles;
   int error = 0;
   // An enumeration reports every entry: they are all looked at again when the listing is old.
   HostListing* listing =
       wildcard || !where.listing ? Listing(where.hostDir, error, wildcard) : where.listing;
   if (!listing) return error;
-  auto search = std::make_unique<Search>();
-  search->listing = SharedListing(where.hostDir);
   std::string fcbPattern = FcbForm(pattern);
   auto wanted = [&](const HostEntry& e) {
     uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
@@ -582,7 +635,7 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
     search->matches.push_back(static_cast<uint32_t>(where.index));
   }
   if (search->size() == 0) return kDosNoMoreFiles;
-  search_ = std::move(search);
+  if (!search->matches.empty()) search->listing = SharedListing(where.hostDir);
   if (dta_) {
     std::fill(dta_->begin(), dta_->begin() + 21, 0);
     (*dta_)[0] = static_cast<uint8_t>(where.drive + 1);
@@ -600,27 +653,55 @@ int DosServices::FindNext() {
 int DosServices::FillSearchArea() {
   Search& search = *search_;
   const std::size_t k = search.next++;
-  const HostEntry& e = k < search.dots.size()
-                           ? search.dots[k]
-                           : FreshEntry(*search.listing, search.matches[k - search.dots.size()]);
+  detailsPending_ = false;
+  const HostEntry* e = nullptr;
+  if (k < search.dots.size()) {
+    e = &search.dots[k];
+  } else {
+    const std::size_t index = search.matches[k - search.dots.size()];
+    HostEntry& listed = search.listing->entries[index];
+    if (namesFirst_ && dta_ && NowMs() - listed.statAtMs >= kEntryMaxAgeMs) {
+      e = &listed;
+      detailsPending_ = true;
+    } else {
+      e = &FreshEntry(*search.listing, index);
+    }
+  }
   if (!dta_) return 0;
   auto& a = *dta_;
   a[13] = static_cast<uint8_t>(search.next & 0xFF);
   a[14] = static_cast<uint8_t>(search.next >> 8);
+  if (detailsPending_) {
+    a[21] = e->directory ? kAttrDirectory : kAttrArchive;
+    if (IsHiddenName(e->hostName)) a[21] |= kAttrHidden;
+    std::fill(a.begin() + 22, a.begin() + 30, 0);
+  } else {
+    FillDetails(*e);
+  }
+  std::fill(a.begin() + 30, a.end(), 0);
+  std::size_t n = std::min<std::size_t>(e->dosName.size(), 12);
+  std::copy(e->dosName.begin(), e->dosName.begin() + static_cast<long>(n), a.begin() + 30);
+  return 0;
+}
+
+void DosServices::FillDetails(const HostEntry& e) {
+  auto& a = *dta_;
   uint8_t attr = e.directory ? kAttrDirectory : kAttrArchive;
   if (!e.writable) attr |= kAttrReadOnly;
-  if (!e.hostName.empty() && e.hostName[0] == '.' && e.hostName != "." && e.hostName != "..")
-    attr |= kAttrHidden;
+  if (IsHiddenName(e.hostName)) attr |= kAttrHidden;
   a[21] = attr;
   a[22] = static_cast<uint8_t>(e.dosTime & 0xFF);
   a[23] = static_cast<uint8_t>(e.dosTime >> 8);
   a[24] = static_cast<uint8_t>(e.dosDate & 0xFF);
   a[25] = static_cast<uint8_t>(e.dosDate >> 8);
   for (int i = 0; i < 4; ++i) a[26 + i] = static_cast<uint8_t>((e.size >> (8 * i)) & 0xFF);
-  std::fill(a.begin() + 30, a.end(), 0);
-  std::size_t n = std::min<std::size_t>(e.dosName.size(), 12);
-  std::copy(e.dosName.begin(), e.dosName.begin() + static_cast<long>(n), a.begin() + 30);
-  return 0;
+}
+
+void DosServices::CompleteSearchArea() {
+  if (!detailsPending_ || !search_ || !dta_ || search_->next <= search_->dots.size()) return;
+  detailsPending_ = false;
+  const std::size_t k = search_->next - 1 - search_->dots.size();
+  FillDetails(FreshEntry(*search_->listing, search_->matches[k]));
 }
 
 int DosServices::GetCurrentDirectory(int drive, std::string& dir) {

@@ -68,12 +68,22 @@ class DosServices {
   // message when the machine directory cannot be read.
   static std::unique_ptr<DosServices> FromEnvironment(std::string& message);
 
-  // INT 21h AH=1Ah: the search area of the following find calls.
-  void SetDiskTransferArea(SearchArea* area) { dta_ = area; }
+  // INT 21h AH=1Ah: the search area of the following find calls. With namesFirst, an entry that
+  // a search with wildcards reports and that has not been looked at lately comes with its name
+  // and kind only (the directory and hidden bits; no read-only bit, time, date or size) until
+  // CompleteSearchArea, so that a walk that wants the rest of a few entries of a large folder
+  // does not have every entry looked at.
+  void SetDiskTransferArea(SearchArea* area, bool namesFirst = false) {
+    dta_ = area;
+    namesFirst_ = namesFirst;
+    detailsPending_ = false;
+  }
   // INT 21h AX=4E00h with CX = attributes, AX=4F00h. 0 and the area filled, or kDosNoMoreFiles,
   // kErrPathNotFound, kErrDeviceUnavailable (no such drive), kErrNotReady.
   int FindFirst(std::string_view spec, uint16_t attributes);
   int FindNext();
+  // The whole search area of the entry that the last find call reported (namesFirst).
+  void CompleteSearchArea();
 
   // INT 21h AH=47h: drive 1 = A (0 = the default drive); the directory without leading
   // backslash, components separated by backslashes.
@@ -127,7 +137,8 @@ class DosServices {
  private:
   struct Resolved;
   struct Search;
-  int Resolve(std::string_view path, bool parentOnly, Resolved& out);
+  // out: a fresh Resolved. wantHostPath false: out.hostPath is left empty (a search needs none).
+  int Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath = true);
   // The host folder of components below a drive's root, or below the folder relativeTo.
   int ResolveDirectory(int drive, const std::vector<std::string>& components,
                        const std::string* relativeTo, std::string& hostDir);
@@ -146,6 +157,8 @@ class DosServices {
   // still shows.
   void Update(const std::string& hostDir, const std::string& hostName);
   int FillSearchArea();
+  // The attribute, time, date and size of an entry in the search area.
+  void FillDetails(const HostEntry& entry);
   void SaveMachine();
   // Where a write through a link ends: the file it points at, existing or not.
   std::string LinkTarget(const std::string& hostPath);
@@ -158,6 +171,8 @@ class DosServices {
   HostFiles* files_;
   HostFailure lastFailure_;
   SearchArea* dta_ = nullptr;
+  bool namesFirst_ = false;
+  bool detailsPending_ = false;  // the search area holds the name and kind only
   std::unique_ptr<Search> search_;
   std::map<std::string, std::shared_ptr<HostListing>> listings_;
   // Host folder of each DOS folder found (drive letter or "*" for the working directory, then
@@ -170,8 +185,12 @@ class DosServices {
     std::string prefix;  // "A:\\MUSIC\\" as the caller wrote it
     int drive = -1;
     std::string hostDir;
+    HostListing* listing = nullptr;  // its listing, valid while generation_ is unchanged
+    uint64_t generation = 0;
   };
   FolderMemo lastFolder_;
+  // Counts every listing stored, replaced or dropped, so that a pointer to one is known valid.
+  uint64_t generation_ = 0;
 };
 
 }  // namespace kv

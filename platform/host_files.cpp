@@ -26,10 +26,12 @@ int64_t Ns(const struct timespec& t) {
 }
 
 bool IsWritable(const struct stat& st) {
-  const uid_t uid = geteuid();
+  // Asked once: a look at every entry of a folder would cost two more host calls each.
+  static const uid_t uid = geteuid();
+  static const gid_t gid = getegid();
   if (uid == 0) return true;
   if (st.st_uid == uid) return st.st_mode & S_IWUSR;
-  if (st.st_gid == getegid()) return st.st_mode & S_IWGRP;
+  if (st.st_gid == gid) return st.st_mode & S_IWGRP;
   return st.st_mode & S_IWOTH;
 }
 

@@ -77,6 +77,42 @@ TEST(DosServicesSearch, FillsTheSearchAreaOfAKnownFile) {
   EXPECT_EQ(dos.FindNext(), kDosNoMoreFiles);
 }
 
+// A walk of names first: each entry comes with its name and kind, and the rest of the entry it
+// completes is what a whole search reports; an entry it does not complete is never looked at.
+TEST(DosServicesSearch, ANamesFirstWalkCompletesOnlyTheEntriesItAsksFor) {
+  TestMachine m;
+  m.WriteFile("A/D/big.mid", std::string(5000, 'x'));
+  m.WriteFile("A/D/other.txt", "text");
+  fs::create_directories(m.Host("A/D/SUB"));
+  auto& dos = m.Dos();
+  SearchArea whole{}, first{};
+  std::vector<SearchArea> wholeAreas, completed;
+  dos.SetDiskTransferArea(&whole);
+  for (int rc = dos.FindFirst("A:\\D\\*.*", 0xFF); rc == 0; rc = dos.FindNext())
+    wholeAreas.push_back(whole);
+  dos.ForgetListings();
+  dos.SetDiskTransferArea(&first, true);
+  for (int rc = dos.FindFirst("A:\\D\\*.*", 0xFF); rc == 0; rc = dos.FindNext()) {
+    const std::string name = NameIn(first);
+    if (name == "OTHER.TXT") {
+      EXPECT_EQ(first[21], kAttrArchive);
+      EXPECT_TRUE(std::all_of(first.begin() + 22, first.begin() + 30, [](uint8_t b) {
+        return b == 0;
+      })) << "size and time before they are asked for";
+    }
+    if (name == "SUB") {
+      EXPECT_EQ(first[21], kAttrDirectory);
+    }
+    dos.CompleteSearchArea();
+    completed.push_back(first);
+  }
+  ASSERT_EQ(completed.size(), wholeAreas.size());
+  for (std::size_t i = 0; i < completed.size(); ++i)
+    EXPECT_TRUE(
+        std::equal(completed[i].begin() + 13, completed[i].end(), wholeAreas[i].begin() + 13))
+        << NameIn(completed[i]);
+}
+
 TEST(DosServicesSearch, ListsInHostByteOrderWithDotEntriesBelowTheRootOnly) {
   TestMachine m;
   m.WriteFile("A/b.mid", "1");
