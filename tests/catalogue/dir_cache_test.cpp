@@ -5,6 +5,7 @@
 #include "catalogue/scan.h"
 #include "launcher/demo_files.h"
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -74,9 +75,14 @@ TEST_F(DirCacheTest, ReadsShortAndLongLinesByTheirColumns) {
 }
 
 struct DamagedCase {
+  const char* what;
   std::string bytes;
   int expectedCount;
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class DamagedCacheTest : public DirCacheTest, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -94,13 +100,16 @@ std::string ManyEntries(int count, int written) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedCacheTest,
-                         ::testing::Values(DamagedCase{"", 0}, DamagedCase{"-5\r\n", 0},
-                                           DamagedCase{"abc\r\n", 0},
-                                           DamagedCase{ManyEntries(3, 1), 1},
-                                           DamagedCase{ManyEntries(900, 600), 500},
-                                           DamagedCase{" 1\r\n SONG    .MID", 1},
-                                           DamagedCase{" 99999999999999999999\r\n", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedCacheTest,
+    ::testing::Values(DamagedCase{"an empty file", "", 0},
+                      DamagedCase{"a negative count", "-5\r\n", 0},
+                      DamagedCase{"a count that is no number", "abc\r\n", 0},
+                      DamagedCase{"fewer entries than the count", ManyEntries(3, 1), 1},
+                      DamagedCase{"more entries than the table", ManyEntries(900, 600), 500},
+                      DamagedCase{"an entry without its title line", " 1\r\n SONG    .MID", 1},
+                      DamagedCase{"a count past every number", " 99999999999999999999\r\n", 0}),
+    test::NameOfRow());
 
 TEST_F(DirCacheTest, ACachedTitleWinsOverTheFileUntilTheCacheIsDeleted) {
   auto& state = Start();

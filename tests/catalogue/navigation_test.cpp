@@ -4,6 +4,7 @@
 
 #include "frame/main_loop.h"
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -14,9 +15,14 @@ using test::Sjis;
 using test::TestMachine;
 
 struct SplitCase {
+  const char* what;
   std::string path;
   std::vector<std::string> parts;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -38,13 +44,16 @@ TEST_P(SplitPathTest, CutsAfterEveryBackslashAndJoinsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SplitPathTest,
-    ::testing::Values(SplitCase{"", {}}, SplitCase{"MUSIC\\RCP\\", {"MUSIC\\", "RCP\\"}},
-                      SplitCase{"MUSIC\\RC", {"MUSIC\\"}},
+    ::testing::Values(SplitCase{"the root", "", {}},
+                      SplitCase{"two folders", "MUSIC\\RCP\\", {"MUSIC\\", "RCP\\"}},
+                      SplitCase{"a piece without its backslash", "MUSIC\\RC", {"MUSIC\\"}},
                       // ソ is 83 5C: its second byte is not a separator.
-                      SplitCase{Sjis("ソング\\A\\"), {Sjis("ソング\\"), "A\\"}},
-                      SplitCase{"1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\",
-                                {"1\\", "2\\", "3\\", "4\\", "5\\", "6\\", "7\\", "8\\", "9\\",
-                                 "10\\"}}));
+                      SplitCase{"a trail byte 5Ch", Sjis("ソング\\A\\"), {Sjis("ソング\\"), "A\\"}},
+                      SplitCase{
+                          "eleven folders keep ten",
+                          "1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11\\",
+                          {"1\\", "2\\", "3\\", "4\\", "5\\", "6\\", "7\\", "8\\", "9\\", "10\\"}}),
+    test::NameOfRow());
 
 class NavigationTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -12,10 +13,15 @@ using test::Sjis;
 using test::TestMachine;
 
 struct SortCase {
+  const char* what;
   char option;
   std::vector<std::string> dosNames;
   std::vector<std::string> sorted;
 };
+
+void PrintTo(const SortCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class SortCatalogueTest : public ::testing::TestWithParam<SortCase> {};
 
@@ -36,15 +42,23 @@ TEST_P(SortCatalogueTest, OrdersTheNameFields) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SortCatalogueTest,
     ::testing::Values(
-        SortCase{'0', {"B.RCP", "A.MID"}, {"B.RCP", "A.MID"}},
-        SortCase{'1', {"A.MID", "B.RCP", "AB.MID"}, {"A.MID", "AB.MID", "B.RCP"}},
-        SortCase{'1', {"SONGS.MID", "SONG.MID"}, {"SONG.MID", "SONGS.MID"}},
-        SortCase{'2', {"A.RCP", "B.MID", "C.MID"}, {"B.MID", "C.MID", "A.RCP"}},
-        SortCase{'2', {"X.PIC", "PIC.PI"}, {"PIC.PI", "X.PIC"}},
-        SortCase{'1', {"SONG.MID", "SONG.MID", "A.MID"}, {"A.MID", "SONG.MID", "SONG.MID"}},
-        SortCase{'1', {Sjis("曲.MID"), "Z.MID", "A.MID"}, {"A.MID", "Z.MID", Sjis("曲.MID")}},
+        SortCase{"S0 keeps the order", '0', {"B.RCP", "A.MID"}, {"B.RCP", "A.MID"}},
+        SortCase{"S1 by name", '1', {"A.MID", "B.RCP", "AB.MID"}, {"A.MID", "AB.MID", "B.RCP"}},
+        SortCase{
+            "S1 a shorter name first", '1', {"SONGS.MID", "SONG.MID"}, {"SONG.MID", "SONGS.MID"}},
+        SortCase{"S2 by extension", '2', {"A.RCP", "B.MID", "C.MID"}, {"B.MID", "C.MID", "A.RCP"}},
+        SortCase{"S2 a shorter extension first", '2', {"X.PIC", "PIC.PI"}, {"PIC.PI", "X.PIC"}},
+        SortCase{"S1 equal names",
+                 '1',
+                 {"SONG.MID", "SONG.MID", "A.MID"},
+                 {"A.MID", "SONG.MID", "SONG.MID"}},
+        SortCase{"S1 Shift JIS after ASCII",
+                 '1',
+                 {Sjis("曲.MID"), "Z.MID", "A.MID"},
+                 {"A.MID", "Z.MID", Sjis("曲.MID")}},
         // S given without a digit has the numeric value 0: no sorting.
-        SortCase{'S', {"B.MID", "A.MID"}, {"B.MID", "A.MID"}}));
+        SortCase{"S without a digit keeps the order", 'S', {"B.MID", "A.MID"}, {"B.MID", "A.MID"}}),
+    test::NameOfRow());
 
 TEST(SortCatalogue, ShowsItsMessageOnlyWhenItSorts) {
   TestMachine m;

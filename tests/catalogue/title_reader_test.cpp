@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"RMI without FFh takes 65 bytes", ".RMI", Image({{33, std::string(70, 'r')}}),
                   std::string(65, 'r')},
         TitleCase{"RMI FFh as the 65th byte is kept", ".RMI",
-                  Image({{33, std::string(64, 'r') + "\xFF"}}), std::string(64, 'r') + "\xFF"}));
+                  Image({{33, std::string(64, 'r') + "\xFF"}}), std::string(64, 'r') + "\xFF"}),
+    test::NameOfRow());
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, TitleFromBytesTest,
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"SSW version 5 without NUL: 64 bytes, trimmed", ".SSW",
                                 Image({{17, "5"}, {39, "Five" + std::string(70, ' ')}}), "Five"},
                       TitleCase{"SSW version 3 has no title", ".SSW",
-                                Image({{17, "3"}, {24, "Three\0"s}, {39, "Three\0"s}}), ""}));
+                                Image({{17, "3"}, {24, "Three\0"s}, {39, "Three\0"s}}), ""}),
+    test::NameOfRow());
 
 INSTANTIATE_TEST_SUITE_P(
     TextItems, TitleFromBytesTest,
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"SNG item longer than a title field is kept whole", ".SNG",
                                 Image({{24, std::string(100, 's') + ","}}), std::string(100, 's')},
                       TitleCase{"SNG item that runs to the end of the bytes", ".SNG",
-                                std::string(24, '.') + "  tail", "tail"}));
+                                std::string(24, '.') + "  tail", "tail"}),
+    test::NameOfRow());
 
 INSTANTIATE_TEST_SUITE_P(
     PictureComments, TitleFromBytesTest,
@@ -179,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 Image({{2,
                                         "\x8BUser\x1A\x04"
                                         "ABCD"}}),
-                                "\x8BUser"}));
+                                "\x8BUser"}),
+    test::NameOfRow());
 
 // Each step of the scan consumes "FF 03 00" (a name of length 0); 198 of them bring the scan to
 // its last step at offset 594.
@@ -229,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"MID: a length byte with nothing after it gives ?", ".MID", "\0\xFF\x03\x10"s,
                   "?"},
         TitleCase{"MID: a status byte at the very end gives ?", ".MID", "\0\0\xFF"s, "?"},
-        TitleCase{"MID: empty bytes give ?", ".MID", "", "?"}));
+        TitleCase{"MID: empty bytes give ?", ".MID", "", "?"}),
+    test::NameOfRow());
 
 INSTANTIATE_TEST_SUITE_P(NoRule, TitleFromBytesTest,
                          ::testing::Values(TitleCase{"an extension without a rule", ".DOC",
@@ -242,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(NoRule, TitleFromBytesTest,
                                                              "\x1A\x04"
                                                              "ABCD"}}),
                                                      ""},
-                                           TitleCase{"no extension", "    ", Image({}), ""}));
+                                           TitleCase{"no extension", "    ", Image({}), ""}),
+                         test::NameOfRow());
 
 // Bytes short of what a fixed-offset rule wants give what exists and never more.
 TEST(TitleFromBytes, ReadsNothingBeyondShortBytes) {

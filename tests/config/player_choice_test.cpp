@@ -5,6 +5,7 @@
 #include "config/configuration.h"
 #include "frame/error_trap.h"
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -44,6 +45,7 @@ TEST_F(PlayerChoiceTest, OptionArgumentsOfTheWorkedExample) {
 }
 
 struct ResolveCase {
+  const char* what;
   std::string extraConfig;
   std::vector<std::string> files;  // present in the directory besides the one played
   std::string name;
@@ -52,6 +54,10 @@ struct ResolveCase {
   std::string kind;
   std::string line;  // the command line without a per-file command
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class ResolveTest : public PlayerChoiceTest, public ::testing::WithParamInterface<ResolveCase> {};
 
@@ -71,11 +77,26 @@ TEST_P(ResolveTest, FindsThePlayerAndBuildsTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ResolveTest,
     ::testing::Values(
-        ResolveCase{"", {}, "SONG    .MID", "PLAYA.EXE", 1, "0", "PLAYA.EXE /T /M1 SONG.MID"},
+        ResolveCase{"the player of the extension",
+                    "",
+                    {},
+                    "SONG    .MID",
+                    "PLAYA.EXE",
+                    1,
+                    "0",
+                    "PLAYA.EXE /T /M1 SONG.MID"},
         // A two-letter extension keeps its blank inside the line.
-        ResolveCase{"", {}, "PIC     .PI ", "VIEWB.EXE", 2, "0", "VIEWB.EXE PIC.PI "},
+        ResolveCase{"a two letter extension",
+                    "",
+                    {},
+                    "PIC     .PI ",
+                    "VIEWB.EXE",
+                    2,
+                    "0",
+                    "VIEWB.EXE PIC.PI "},
         // The later of two ExecTable rows wins.
-        ResolveCase{"*EXEC\r\n.MID=2\r\n*EXEC_END\r\n",
+        ResolveCase{"the later exec row wins",
+                    "*EXEC\r\n.MID=2\r\n*EXEC_END\r\n",
                     {},
                     "SONG    .MID",
                     "VIEWB.EXE",
@@ -83,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "0",
                     "VIEWB.EXE SONG.MID"},
         // A companion file overrides the ExecTable.
-        ResolveCase{"*PLAYER\r\n3:LYRIC=LYRPLAY\t/\r\n*PLAYER_END\r\n"
+        ResolveCase{"a companion file overrides",
+                    "*PLAYER\r\n3:LYRIC=LYRPLAY\t/\r\n*PLAYER_END\r\n"
                     "*SPEXEC\r\n.KAR=3 *\r\n*SPEXEC_END\r\n",
                     {"SONG.KAR"},
                     "SONG    .MID",
@@ -92,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "0",
                     "LYRPLAY SONG.MID"},
         // A program template: the file in place of the first "%", the second kept.
-        ResolveCase{"*PROGRAM\r\n.TXT=VIEW % %OPT\r\n*PROGRAM_END\r\n",
+        ResolveCase{"a program template",
+                    "*PROGRAM\r\n.TXT=VIEW % %OPT\r\n*PROGRAM_END\r\n",
                     {},
                     "README  .TXT",
                     "VIEW README.TXT %OPT",
@@ -100,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     "VIEW README.TXT %OPT "},
         // The ProgramTable wins over the ExecTable, its first matching row over later ones.
-        ResolveCase{"*PROGRAM\r\n.MID=FIRST %\r\n.MID=SECOND %\r\n*PROGRAM_END\r\n",
+        ResolveCase{"the first program row wins over exec",
+                    "*PROGRAM\r\n.MID=FIRST %\r\n.MID=SECOND %\r\n*PROGRAM_END\r\n",
                     {},
                     "SONG    .MID",
                     "FIRST SONG.MID",
@@ -108,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     "FIRST SONG.MID "},
         // A template without "%" gets the file after a blank.
-        ResolveCase{"*PROGRAM\r\n.ABC=RUNIT\r\n*PROGRAM_END\r\n",
+        ResolveCase{"a template without a percent sign",
+                    "*PROGRAM\r\n.ABC=RUNIT\r\n*PROGRAM_END\r\n",
                     {},
                     "X       .ABC",
                     "RUNIT X.ABC",
@@ -116,8 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     "RUNIT X.ABC "},
         // An extension of player 0 runs the file itself.
-        ResolveCase{
-            "*EXEC\r\n.XYZ=x\r\n*EXEC_END\r\n", {}, "TOOL    .XYZ", "", 0, "0", " TOOL.XYZ"}));
+        ResolveCase{"player 0 runs the file itself",
+                    "*EXEC\r\n.XYZ=x\r\n*EXEC_END\r\n",
+                    {},
+                    "TOOL    .XYZ",
+                    "",
+                    0,
+                    "0",
+                    " TOOL.XYZ"}),
+    test::NameOfRow());
 
 TEST_F(PlayerChoiceTest, APerFileCommandComesFirstAndNamesTheFileAfterATemplateToo) {
   auto& state = Start();

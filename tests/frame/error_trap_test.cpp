@@ -4,6 +4,7 @@
 
 #include "frame/texts.h"
 #include "platform/dos_errors.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -45,10 +46,15 @@ TEST(ErrorScreen, AHostErrorWithoutTextShowsTheHostsReason) {
 }
 
 struct ConfigCase {
+  const char* what;
   int number;
   int line;
   const char* row1;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class ConfigErrorScreenTest : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -63,11 +69,14 @@ TEST_P(ConfigErrorScreenTest, NamesTheLineOverTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigErrorScreenTest,
-    ::testing::Values(ConfigCase{77, 12, "QRX.CFGの 12 行目に誤りがあります。"},
-                      ConfigCase{78, 3, " 3 行目がQRX.CFGの登録数制限を越えています。"},
-                      ConfigCase{79, 40, "QRX.CFGの 40 行目に無効なオプションが指定されています。"},
-                      ConfigCase{80, 0, "拡張子の指定が重複しています。"},
-                      ConfigCase{81, 0, "QRX.CFGが見つかりません。"}));
+    ::testing::Values(ConfigCase{"77 a faulty line", 77, 12, "QRX.CFGの 12 行目に誤りがあります。"},
+                      ConfigCase{"78 too many rows", 78, 3,
+                                 " 3 行目がQRX.CFGの登録数制限を越えています。"},
+                      ConfigCase{"79 an invalid option", 79, 40,
+                                 "QRX.CFGの 40 行目に無効なオプションが指定されています。"},
+                      ConfigCase{"80 an extension twice", 80, 0, "拡張子の指定が重複しています。"},
+                      ConfigCase{"81 no configuration", 81, 0, "QRX.CFGが見つかりません。"}),
+    test::NameOfRow());
 
 TEST(ErrorScreen, NumbersWithoutAMessageShowText77) {
   for (int number : {0, -1, 82, 255}) {

@@ -6,6 +6,7 @@
 
 #include "frame/error_trap.h"
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -31,10 +32,15 @@ class MainLoopTest : public ::testing::Test {
 };
 
 struct RollCase {
+  const char* what;
   int viewCount, topIndex, cursorRow;
   std::vector<std::string> keys;
   int topAfter, rowAfter;
 };
+
+void PrintTo(const RollCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class RollTest : public MainLoopTest, public ::testing::WithParamInterface<RollCase> {};
 
@@ -52,15 +58,27 @@ TEST_P(RollTest, MovesByTenRowsAndPagesOnlyFromTheEdgeRow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RollTest,
     ::testing::Values(
-        RollCase{0, 0, 0, {kKeyUp, kKeyDown, kKeyRollUp, kKeyRollDown}, 0, 0},
-        RollCase{25, 0, 19, {kKeyRollUp}, 5, 19}, RollCase{100, 0, 19, {kKeyRollUp}, 10, 19},
-        RollCase{100, 0, 19, {kKeyRollUp, kKeyRollUp}, 20, 19},
-        RollCase{100, 70, 19, {kKeyRollUp}, 80, 19},
-        RollCase{100, 70, 19, {kKeyRollUp, kKeyRollUp}, 80, 19},
-        RollCase{100, 0, 3, {kKeyRollUp}, 0, 13}, RollCase{100, 0, 12, {kKeyRollUp}, 0, 19},
-        RollCase{7, 0, 2, {kKeyRollUp}, 0, 6}, RollCase{100, 15, 4, {kKeyRollDown}, 15, 0},
-        RollCase{100, 15, 4, {kKeyRollDown, kKeyRollDown}, 5, 0},
-        RollCase{100, 5, 0, {kKeyRollDown}, 0, 0}, RollCase{100, 40, 15, {kKeyRollDown}, 40, 5}));
+        RollCase{"an empty list ignores every key",
+                 0,
+                 0,
+                 0,
+                 {kKeyUp, kKeyDown, kKeyRollUp, kKeyRollDown},
+                 0,
+                 0},
+        RollCase{"up from the last row stops at the list end", 25, 0, 19, {kKeyRollUp}, 5, 19},
+        RollCase{"up from the last row scrolls ten", 100, 0, 19, {kKeyRollUp}, 10, 19},
+        RollCase{"up twice scrolls twenty", 100, 0, 19, {kKeyRollUp, kKeyRollUp}, 20, 19},
+        RollCase{"up near the end stops at the last page", 100, 70, 19, {kKeyRollUp}, 80, 19},
+        RollCase{"up on the last page stays", 100, 70, 19, {kKeyRollUp, kKeyRollUp}, 80, 19},
+        RollCase{"up inside the page moves ten rows", 100, 0, 3, {kKeyRollUp}, 0, 13},
+        RollCase{"up inside the page stops at the last row", 100, 0, 12, {kKeyRollUp}, 0, 19},
+        RollCase{"up in a short list stops at its last item", 7, 0, 2, {kKeyRollUp}, 0, 6},
+        RollCase{"down inside the page stops at the top row", 100, 15, 4, {kKeyRollDown}, 15, 0},
+        RollCase{
+            "down from the top row scrolls ten", 100, 15, 4, {kKeyRollDown, kKeyRollDown}, 5, 0},
+        RollCase{"down near the start stops at the first item", 100, 5, 0, {kKeyRollDown}, 0, 0},
+        RollCase{"down inside the page moves ten rows", 100, 40, 15, {kKeyRollDown}, 40, 5}),
+    test::NameOfRow());
 
 TEST_F(MainLoopTest, ShiftKeepsTheCursorRunningUntilItIsReleased) {
   auto& state = WithList(50);

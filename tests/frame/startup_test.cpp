@@ -10,6 +10,7 @@
 #include "platform/dos_errors.h"
 #include "platform/memory_files.h"
 #include "platform/selector_end.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -29,10 +30,15 @@ int ConfigFileCount(TestMachine& m) {
 }
 
 struct TailCase {
+  const char* what;
   const char* tail;
   bool accepted;
   const char* launchKind;
 };
+
+void PrintTo(const TailCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<TailCase> {};
 
@@ -45,12 +51,18 @@ TEST_P(CommandLineTest, FindsTheMarkerAndTheLauncherKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
-    ::testing::Values(TailCase{"/PKV98 /C", true, ".COM"}, TailCase{"/c /pkv98", true, ".COM"},
-                      TailCase{"/B /C /PKV98", true, ".COM"},
-                      TailCase{"/C /B /PKV98", true, ".BAT"}, TailCase{"   /PKV98EXTRA", true, ""},
-                      TailCase{"/PKV98  /B", true, ".BAT"}, TailCase{"-pKV98", true, ""},
-                      TailCase{"/PKV9", false, ""}, TailCase{"/P KV98", false, ""},
-                      TailCase{"", false, ""}, TailCase{"/C", false, ".COM"}));
+    ::testing::Values(TailCase{"marker then C", "/PKV98 /C", true, ".COM"},
+                      TailCase{"lower case", "/c /pkv98", true, ".COM"},
+                      TailCase{"B then C: the later wins", "/B /C /PKV98", true, ".COM"},
+                      TailCase{"C then B: the later wins", "/C /B /PKV98", true, ".BAT"},
+                      TailCase{"marker with more letters", "   /PKV98EXTRA", true, ""},
+                      TailCase{"marker then B", "/PKV98  /B", true, ".BAT"},
+                      TailCase{"a dash for the slash", "-pKV98", true, ""},
+                      TailCase{"marker cut short", "/PKV9", false, ""},
+                      TailCase{"marker split by a blank", "/P KV98", false, ""},
+                      TailCase{"an empty tail", "", false, ""},
+                      TailCase{"C without the marker", "/C", false, ".COM"}),
+    test::NameOfRow());
 
 TEST(StartUp, RefusesAStartWithoutTheMarkerAndWritesNothing) {
   TestMachine m;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/error_trap.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -17,6 +18,10 @@ struct StatusCase {
   EmsBehaviour behaviour;
   int status;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class EmsStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
@@ -43,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"Version32", With(true, 0, 0x32, true), kEmsVersionBelow},
                       StatusCase{"Version41", With(true, 0, 0x41, true), kEmsVersionAbove},
                       StatusCase{"SplitFrame", With(true, 0, 0x40, false), kEmsFrameSplit}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::NameOfRow());
 
 TEST(EmsStatus, WithoutAManagerNoCallIsMade) {
   TestMachine m;

@@ -10,6 +10,7 @@
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -68,6 +69,10 @@ struct HandOffCase {
   std::vector<std::string> afterReturn;
 };
 
+void PrintTo(const HandOffCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
 class HandOffCopyTest : public ScreenCopyTest, public ::testing::WithParamInterface<HandOffCase> {};
 
 // Options E and V: the settings record is saved first, then the planes when 8 pages are left.
@@ -107,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HandOffCase{"Eight", 8, {"QRX"}, false, {}},
                       // The next start's free-page test fails: the record is not read.
                       HandOffCase{"One", 1, {"QRX"}, false, {"QRX"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::NameOfRow());
 
 // The mask changed before a play is there after it with option E, and the configuration's
 // otherwise.

@@ -20,6 +20,22 @@ namespace fs = std::filesystem;
 using test::TmuxSession;
 
 constexpr const char* kFailed = "ファイル操作に失敗しました。";
+constexpr const char* kDeleteQuestion = "消去してよろしいですか？(Y/N)";
+constexpr const char* kChooseDestination = "移動先の指定";
+constexpr const char* kList = R"(
+  OTHER   .MID Other
+  SOLO    .RCP Solo
+  SONG    .MID Song)";
+const std::string kDrives = "  A:\n  B:";
+
+// The rows of the destination browser, at the right of the list area.
+std::string Browsed(const std::string& second) {
+  return std::string(68, ' ') + "<Execute>\n" + second;
+}
+
+std::string Shown(const std::string& status, const std::string& list, int count) {
+  return TmuxSession::SelectorScreen(status, list, count);
+}
 
 // Drive A: is the folder a (the list starts in A:\MUSIC\), drive B: the folder b.
 class FileOperationTmuxTest : public ::testing::Test {
@@ -64,22 +80,20 @@ class FileOperationTmuxTest : public ::testing::Test {
     tmux_.Type(prefix + "cd " + q(music()) + " && XDG_RUNTIME_DIR=" + q(root_ / "run") + " " +
                q(qrx_) + " --config " + q(root_ / "config") + " --drive A=" + q(root_ / "a") +
                " --drive B=" + q(root_ / "b") + " " + q(music()) + "; echo status=$?");
-    ASSERT_TRUE(tmux_.WaitForText("SONG    .MID Song")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
   }
-  void Quit() {
+  void Quit(const std::string& list, int count) {
     tmux_.Keys("Escape");
-    ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("終了します(Y/N)", list, count)));
     tmux_.Keys("y");
     ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
   }
   // The drive chooser for the command key, left with ESC for the typed destination.
   void TypeDestination(const std::string& command, const std::string& destination) {
     tmux_.Keys(command);
-    ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
     tmux_.Keys("Escape");
-    ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
-      return !rows.empty() && rows[0].size() > 44 && rows[0].substr(44, 1) == "?";
-    })) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("?", kList, 3)));
     tmux_.Keys("-l " + TmuxSession::Quoted(destination));
     tmux_.Keys("Enter");
   }
@@ -91,14 +105,13 @@ class FileOperationTmuxTest : public ::testing::Test {
     Start(prefix);
     tmux_.Keys("Down Down");
     TypeDestination("m", destination);
-    ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kDeleteQuestion, kList, 3)));
     tmux_.Keys("y");
-    ASSERT_TRUE(tmux_.WaitForText(kFailed)) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kFailed, kList, 3)));
     EXPECT_EQ(Sources(), before);
     tmux_.Keys("Space");
-    ASSERT_TRUE(tmux_.WaitForText("A:\\MUSIC\\")) << tmux_.Screen();
-    EXPECT_TRUE(TmuxSession::Contains(tmux_.Rows(), "SONG    .MID Song")) << tmux_.Screen();
-    Quit();
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
+    Quit(kList, 3);
     EXPECT_EQ(Sources(), before);
   }
 
@@ -111,15 +124,16 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   Start();
   // Copy SONG.MID into B:\DEST through the drive chooser and the browser.
   tmux_.Keys("Down Down c");
-  ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
   tmux_.Keys("Down Enter");
-  ASSERT_TRUE(tmux_.WaitForText("<Execute>")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\", Browsed(std::string(67, ' ') + "DEST"), 3)));
   tmux_.Keys("Down Enter");
-  ASSERT_TRUE(tmux_.WaitForText("<UpperDir>")) << tmux_.Screen();
+  const std::string dest = Browsed(std::string(68, ' ') + "<UpperDir>");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\DEST\\", dest, 3)));
   tmux_.Keys("Enter");
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(root_ / "b/dest/SONG.LYR"); }))
       << tmux_.Screen();
-  ASSERT_TRUE(tmux_.WaitForText("A:\\MUSIC\\")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "solo.lyr", "solo.rcp", "song.lyr",
                                                  "song.mid"}));
   EXPECT_EQ(MakeMidiFile("Song"), [&] {
@@ -129,28 +143,27 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
 
   // Move SOLO.RCP: the browser opens where the last destination on B: was.
   tmux_.Keys("Up m");
-  ASSERT_TRUE(tmux_.WaitForText("B:")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
   tmux_.Keys("Down Enter");
-  ASSERT_TRUE(tmux_.WaitForText("B:\\DEST\\")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\DEST\\", dest, 3)));
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+  // The browser is gone while the source waits for its deletion.
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kDeleteQuestion, "", 3)));
   tmux_.Keys("y");
-  ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
-    return !TmuxSession::Contains(rows, "SOLO") && TmuxSession::Contains(rows, "A:\\MUSIC\\");
-  })) << tmux_.Screen();
+  const std::string two = "  OTHER   .MID Other\n  SONG    .MID Song";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", two, 2)));
   EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.RCP"));
   EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.LYR"));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "song.lyr", "song.mid"}));
 
   // Delete OTHER.MID, on the first row of the list scanned again.
   tmux_.Keys("d");
-  ASSERT_TRUE(tmux_.WaitForText("(Y/N)")) << tmux_.Screen();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kDeleteQuestion, two, 2)));
   tmux_.Keys("y");
-  ASSERT_TRUE(tmux_.WaitFor([](const auto& rows) {
-    return !TmuxSession::Contains(rows, "OTHER") && TmuxSession::Contains(rows, "   1FILES");
-  })) << tmux_.Screen();
+  const std::string one = "  SONG    .MID Song";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", one, 1)));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"song.lyr", "song.mid"}));
-  Quit();
+  Quit(one, 1);
 }
 
 TEST_F(FileOperationTmuxTest, AMoveOntoTheSourceUnderAnotherNameKeepsEverySource) {

@@ -250,8 +250,11 @@ TEST_P(JukeboxTmuxTest, PlaysTheQueueOneFileAfterAnotherAndGivesTheListBack) {
   ExpectTheListBack();
   // The queue is kept.
   tmux_.Keys("F7");
-  ASSERT_TRUE(tmux_.WaitForText("3 " + TmuxSession::ShownPath(music_) + "MOON    .PI"))
-      << tmux_.Screen();
+  const std::string dir = TmuxSession::ShownPath(music_);
+  ASSERT_TRUE(tmux_.ExpectRows(
+      1, TmuxSession::SelectorScreen(
+             dir, SlotRows({dir + "SUB\\C       .MID", dir + "A       .MID", dir + "MOON    .PI"}),
+             2)));
   tmux_.Keys("Escape");
   Quit(kList, 2);
 }

@@ -43,9 +43,11 @@ TEST(InstallTest, TheInstalledLauncherRunsTheInstalledSelector) {
             " && PATH=/usr/bin:/bin XDG_RUNTIME_DIR=" + TmuxSession::Quoted(runtime.string()) +
             " " + TmuxSession::Quoted((prefix / "bin" / "qrx").string()) + " --config " +
             TmuxSession::Quoted((tmux.dir() / "config").string()) + "; echo status=$?");
-  ASSERT_TRUE(tmux.WaitForText("HARU    .MID Spring")) << tmux.Screen();
+  const std::string list = "  HARU    .MID Spring";
+  ASSERT_TRUE(
+      tmux.ExpectRows(1, TmuxSession::SelectorScreen(TmuxSession::ShownPath(music), list, 1)));
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitForText("(Y/N)")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
 }

@@ -176,9 +176,11 @@ TEST_F(LauncherTmuxTest, AKilledSelectorLeavesTheTerminalAsTheShellHadIt) {
   ASSERT_GT(selector, 0);
   ASSERT_EQ(std::system(("kill -9 " + std::to_string(selector)).c_str()), 0);
   ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
-  EXPECT_TRUE(TmuxSession::Contains(
-      tmux_.Rows(), "qrx: the selector was stopped by signal 9 (Killed) and left no CHILD.BAT"))
-      << tmux_.Screen();
+  EXPECT_TRUE(tmux_.ExpectRows(2,
+                               "qrx: the selector was stopped by signal 9 (Killed) and left no "
+                               "CHILD.BAT; stopping.\n"
+                               "status=1\n"
+                               "$"));
   ExpectTerminalBack(tmux_);
   EXPECT_TRUE(fs::is_empty(runtime_));
 }
@@ -206,13 +208,15 @@ TEST_F(LauncherTmuxTest, AnErrorScreenEndsWithTheErrorOnTheShellsScreen) {
   fs::create_directories(config_);
   std::ofstream(config_ / "QRX.CFG", std::ios::binary) << "*EXEC\r\n.MID=1\r\n\r\n*EXEC_END\r\n";
   Start();
-  ASSERT_TRUE(tmux_.WaitForText("QRX.CFGの 3 行目に誤りがあります。")) << tmux_.Screen();
+  // The message alone on a page of its own.
+  ASSERT_TRUE(tmux_.ExpectRows(1, "QRX.CFGの 3 行目に誤りがあります。" + std::string(29, '\n')));
   tmux_.Keys("x");
   ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
-  EXPECT_TRUE(TmuxSession::Contains(
-      tmux_.Rows(),
-      "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 (" + (config_ / "QRX.CFG").string() + ")"))
-      << tmux_.Screen();
+  EXPECT_TRUE(tmux_.ExpectRows(2, "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 (" +
+                                      (config_ / "QRX.CFG").string() +
+                                      ")\n"
+                                      "status=1\n"
+                                      "$"));
   ExpectTerminalBack(tmux_);
   EXPECT_TRUE(fs::is_empty(runtime_));
 }
@@ -236,7 +240,10 @@ TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
   const std::string list = "  HARU    .MID Spring";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitForText("playing")) << tmux_.Screen();
+  std::string dosPath = "A:" + (music_ / "HARU.MID").string();
+  for (auto& c : dosPath) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  ASSERT_TRUE(
+      tmux_.ExpectRows(1, "qrx: playing " + dosPath + " with " + player.string() + "\nplaying"));
   tmux_.Keys("C-c");
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
   tmux_.Keys("Escape");

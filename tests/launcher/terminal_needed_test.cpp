@@ -60,9 +60,9 @@ TEST(TerminalNeeded, ATerminalThatCannotMoveTheCursorIsRefused) {
   tmux.Type("TERM=dumb " + TmuxSession::Quoted(std::string(KV_BUILD_DIR) + "/qrx-select") +
             " /PKV98 /C; echo status=$?");
   ASSERT_TRUE(tmux.WaitForText("status=2")) << tmux.Screen();
-  EXPECT_TRUE(TmuxSession::Contains(
-      tmux.Rows(), "qrx needs a terminal: the terminal type \"dumb\" cannot move the cursor"))
-      << tmux.Screen();
+  // The one line between the command line and the status.
+  EXPECT_TRUE(tmux.ExpectRows(
+      2, "qrx needs a terminal: the terminal type \"dumb\" cannot move the cursor\nstatus=2\n$"));
 }
 
 }  // namespace

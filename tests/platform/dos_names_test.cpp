@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -12,6 +13,7 @@ namespace {
 using test::Sjis;
 
 struct NameCase {
+  const char* what;
   std::vector<std::string> hostNames;
   // UTF-8, in the order of hostNames; "#" stands for the number of an alias (1..99).
   std::vector<std::string> dosNames;
@@ -27,6 +29,10 @@ bool MatchesName(const std::string& sjis, const std::string& pattern) {
   std::string digits = sjis.substr(head.size(), sjis.size() - head.size() - tail.size());
   return digits.size() <= 2 && digits[0] != '0' &&
          digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << c.what;
 }
 
 class AssignDosNamesTest : public ::testing::TestWithParam<NameCase> {};
@@ -47,24 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AssignDosNamesTest,
     ::testing::Values(
         // Valid 8.3 names keep their form, upper-cased.
-        NameCase{{"song.mid", "README", "PIC.PI", "a1-b_c.rcp"},
+        NameCase{"valid names",
+                 {"song.mid", "README", "PIC.PI", "a1-b_c.rcp"},
                  {"SONG.MID", "README", "PIC.PI", "A1-B_C.RCP"}},
         // Too long, several dots, a leading dot, blanks, a forbidden character, a long extension.
         NameCase{
+            "names that do not fit",
             {"longfilename.mid", "archive.tar.gz", ".hidden", "my song.mid", "a+b.mid",
              "data.json"},
             {"LONGF~#.MID", "ARCHI~#.GZ", "HIDDE~#", "MYSON~#.MID", "A_B~#.MID", "DATA~#.JSO"}},
         // A collision: the first in byte order keeps the name, the other gets an alias.
-        NameCase{{"song.mid", "SONG.MID"}, {"SONG~#.MID", "SONG.MID"}},
+        NameCase{"a collision", {"song.mid", "SONG.MID"}, {"SONG~#.MID", "SONG.MID"}},
         // Aliases never take a name that a real entry has, however alike they look.
-        NameCase{{"longname1.mid", "longname2.mid", "LONGN~53.MID"},
+        NameCase{"an alias never takes a real name",
+                 {"longname1.mid", "longname2.mid", "LONGN~53.MID"},
                  {"LONGN~#.MID", "LONGN~#.MID", "LONGN~53.MID"}},
         // Japanese names: valid ones stay (the trail byte 5Ch of ソ is not a separator), long
         // ones are cut at a character boundary, characters without Shift JIS become "_".
-        NameCase{{"ソング.mid", "日本語の長い名前.mid", "caf\xc3\xa9\xe2\x82\xac.mid"},
+        NameCase{"Japanese names",
+                 {"ソング.mid", "日本語の長い名前.mid", "caf\xc3\xa9\xe2\x82\xac.mid"},
                  {"ソング.MID", "日本~#.MID", "CAF__~#.MID"}},
         // Bytes that are not UTF-8 at all.
-        NameCase{{"bad\xff\xfe.mid"}, {"BAD__~#.MID"}}));
+        NameCase{"bytes that are not UTF-8", {"bad\xff\xfe.mid"}, {"BAD__~#.MID"}}),
+    test::NameOfRow());
 
 TEST(AssignDosNames, AnAliasStaysWhenOtherNamesComeAndGo) {
   auto alone = AssignDosNames({"a long name.mid"});

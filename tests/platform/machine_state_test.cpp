@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -17,6 +18,10 @@ struct PathCase {
   std::string root;
   std::string dir;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class MachineStatePathTest : public ::testing::TestWithParam<PathCase> {};
 
@@ -43,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"TabsAndControlBytes", "/a\tb\x01\x7f", "C\x1b[2J"},
                       PathCase{"ShiftJisAndHighBytes", Sjis("/ソング") + "/\xff\x80",
                                Sjis("HOME\\ソング")}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::NameOfRow());
 
 TEST(MachineStateFile, SavesAndLoadsEveryField) {
   TestMachine m;

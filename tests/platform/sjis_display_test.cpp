@@ -4,13 +4,20 @@
 
 #include "platform/text_screen.h"
 
+#include "tests/support/case_name.h"
+
 namespace kv {
 namespace {
 
 struct GlyphCase {
+  const char* what;
   std::string bytes;
   std::vector<std::pair<int, std::string>> glyphs;  // cells and UTF-8 of each glyph
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class SjisGlyphTest : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -31,24 +38,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SjisGlyphTest,
     ::testing::Values(
         // ASCII; 5Ch is the path separator the user expects.
-        GlyphCase{"A:\\", {{1, "A"}, {1, ":"}, {1, "\\"}}},
+        GlyphCase{"ASCII and the backslash", "A:\\", {{1, "A"}, {1, ":"}, {1, "\\"}}},
         // The PC-98 rule piece of the frame: two cells of a heavy horizontal line.
-        GlyphCase{"\x86\xa3\x86\xa3", {{2, "━━"}, {2, "━━"}}},
+        GlyphCase{"the frame rule piece", "\x86\xa3\x86\xa3", {{2, "━━"}, {2, "━━"}}},
         // Kanji and kana take two cells; the trail byte 5Ch of ソ is not a backslash.
-        GlyphCase{"\x83\x5c\x8a\xbf", {{2, "ソ"}, {2, "漢"}}},
+        GlyphCase{"kanji and kana", "\x83\x5c\x8a\xbf", {{2, "ソ"}, {2, "漢"}}},
         // Half-width katakana take one cell.
-        GlyphCase{"\xb1\xdd", {{1, "ｱ"}, {1, "ﾝ"}}},
+        GlyphCase{"half width katakana", "\xb1\xdd", {{1, "ｱ"}, {1, "ﾝ"}}},
         // A lead byte followed by a byte that cannot be a trail byte, and one at the row's end.
-        GlyphCase{"\x82\x20"
+        GlyphCase{"a lead byte without its trail byte",
+                  "\x82\x20"
                   "\x82",
                   {{1, "\xEF\xBF\xBD"}, {1, " "}, {1, "\xEF\xBF\xBD"}}},
         // A double-byte code that has no character shows as a two-cell replacement.
-        GlyphCase{"\x85\x40", {{2, "〓"}}},
+        GlyphCase{"a code without a character", "\x85\x40", {{2, "〓"}}},
         // Box pieces of JIS row 8 are narrow on terminals: drawn twice to fill both cells.
-        GlyphCase{"\x84\x9f", {{2, "──"}}},
+        GlyphCase{"a narrow box piece drawn twice", "\x84\x9f", {{2, "──"}}},
         // Bytes that are no character at all.
-        GlyphCase{"\x80\xa0\xfd",
-                  {{1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}}}));
+        GlyphCase{"bytes that are no character",
+                  "\x80\xa0\xfd",
+                  {{1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}, {1, "\xEF\xBF\xBD"}}}),
+    test::NameOfRow());
 
 struct TitleCase {
   const char* what;
@@ -56,6 +66,10 @@ struct TitleCase {
   TitleEncoding encoding;
   std::string shown;  // the glyphs' UTF-8, blanks included
 };
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class TitleGlyphTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -101,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                   TitleEncoding::kWindows1252, "“Rain” – €5"},
         TitleCase{"MixedGarbage", "\x80\xff\x81z\x7f", TitleEncoding::kWindows1252,
                   "€ÿ\xEF\xBF\xBDz\xEF\xBF\xBD"}),
-    [](const ::testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.what); });
+    test::NameOfRow());
 
 TEST(TextScreen, TitleCellsAreReadApartFromTheShiftJisAroundThem) {
   GraphicsMemory graphics;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/key_codes.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -85,10 +86,15 @@ TEST(PickFromList, StopsOnTheLastItemAndAnswersTheArrowsAndEsc) {
 }
 
 struct EditCase {
+  const char* what;
   std::string text;
   std::vector<std::string> keys;
   std::string result;
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class EditLineTest : public ::testing::TestWithParam<EditCase> {};
 
@@ -100,47 +106,77 @@ TEST_P(EditLineTest, EditsByOvertyping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EditLineTest,
-    ::testing::Values(EditCase{"abc", {"x", "x", "x", kKeyReturn}, "xxx"},
-                      EditCase{"abc", {"x", "x", "x", "y", kKeyReturn}, "xxy"},
-                      EditCase{"ab ", {kKeyIns, kKeyReturn}, " ab"},
-                      EditCase{"abc", {kKeyIns, kKeyReturn}, "abc"},
-                      EditCase{"abc", {kKeyBs, kKeyReturn}, "abc"},
-                      EditCase{"abc", {kKeyRight, kKeyRight, kKeyDel, kKeyReturn}, "ab "},
-                      EditCase{"abc", {kKeyRight, kKeyBs, kKeyReturn}, "bc "},
-                      EditCase{"abc", {"x", kKeyDel, kKeyEsc}, "abc"},
-                      EditCase{"abcd",
-                               {kKeyRight, "\x82\xa0", kKeyReturn},
-                               "a\x82\xa0"
-                               "d"},
-                      EditCase{"ab", {kKeyRight, "\x82\xa0", kKeyReturn}, "ab"},
-                      EditCase{"abc", {kKeyLeft, kKeyLeft, "z", kKeyUp, kKeyReturn}, "zbc"},
-                      // A double-byte character is one character: the cursor passes over it,
-                      // BS and DEL take both of its cells, and half of it never stays.
-                      EditCase{"ab  ", {"\x82\xa0", "x", kKeyReturn}, "\x82\xa0x "},
-                      EditCase{"\x82\xa0"
-                               "cd",
-                               {kKeyRight, "x", kKeyReturn},
-                               "\x82\xa0"
-                               "xd"},
-                      EditCase{"\x82\xa0"
-                               "cd",
-                               {kKeyRight, kKeyLeft, "x", kKeyReturn},
-                               "x cd"},
-                      EditCase{"\x82\xa0"
-                               "cd",
-                               {kKeyRight, kKeyBs, kKeyReturn},
-                               "cd  "},
-                      EditCase{"\x82\xa0"
-                               "cd",
-                               {kKeyDel, kKeyReturn},
-                               "cd  "},
-                      EditCase{"a\x82\xa0 ", {kKeyRight, kKeyIns, kKeyReturn}, "a \x82\xa0"},
-                      EditCase{"a\x82\xa0"
-                               "d",
-                               {"\x88\x9f", kKeyReturn},
-                               "\x88\x9f"
-                               " d"},
-                      EditCase{"abc", {kKeyRight, "\x88\x9f", "x", kKeyReturn}, "ax "}));
+    ::testing::Values(
+        EditCase{"overtypes every character", "abc", {"x", "x", "x", kKeyReturn}, "xxx"},
+        EditCase{
+            "the last cell takes what comes after", "abc", {"x", "x", "x", "y", kKeyReturn}, "xxy"},
+        EditCase{"INS opens a blank", "ab ", {kKeyIns, kKeyReturn}, " ab"},
+        EditCase{"INS on a full line drops nothing", "abc", {kKeyIns, kKeyReturn}, "abc"},
+        EditCase{"BS at the start does nothing", "abc", {kKeyBs, kKeyReturn}, "abc"},
+        EditCase{"DEL takes the character under the cursor",
+                 "abc",
+                 {kKeyRight, kKeyRight, kKeyDel, kKeyReturn},
+                 "ab "},
+        EditCase{"BS takes the character before the cursor",
+                 "abc",
+                 {kKeyRight, kKeyBs, kKeyReturn},
+                 "bc "},
+        EditCase{"ESC gives the text back", "abc", {"x", kKeyDel, kKeyEsc}, "abc"},
+        EditCase{"a double byte character overtypes two cells",
+                 "abcd",
+                 {kKeyRight, "\x82\xa0", kKeyReturn},
+                 "a\x82\xa0"
+                 "d"},
+        EditCase{"a double byte character that does not fit is refused",
+                 "ab",
+                 {kKeyRight, "\x82\xa0", kKeyReturn},
+                 "ab"},
+        EditCase{"LEFT stops at the start and UP does nothing",
+                 "abc",
+                 {kKeyLeft, kKeyLeft, "z", kKeyUp, kKeyReturn},
+                 "zbc"},
+        // A double-byte character is one character: the cursor passes over it,
+        // BS and DEL take both of its cells, and half of it never stays.
+        EditCase{"the cursor passes over a typed double byte character",
+                 "ab  ",
+                 {"\x82\xa0", "x", kKeyReturn},
+                 "\x82\xa0x "},
+        EditCase{"RIGHT passes over a double byte character",
+                 "\x82\xa0"
+                 "cd",
+                 {kKeyRight, "x", kKeyReturn},
+                 "\x82\xa0"
+                 "xd"},
+        EditCase{"LEFT comes back to a double byte character whole",
+                 "\x82\xa0"
+                 "cd",
+                 {kKeyRight, kKeyLeft, "x", kKeyReturn},
+                 "x cd"},
+        EditCase{"BS takes both cells of a double byte character",
+                 "\x82\xa0"
+                 "cd",
+                 {kKeyRight, kKeyBs, kKeyReturn},
+                 "cd  "},
+        EditCase{"DEL takes both cells of a double byte character",
+                 "\x82\xa0"
+                 "cd",
+                 {kKeyDel, kKeyReturn},
+                 "cd  "},
+        EditCase{"INS moves a double byte character whole",
+                 "a\x82\xa0 ",
+                 {kKeyRight, kKeyIns, kKeyReturn},
+                 "a \x82\xa0"},
+        EditCase{"a double byte character over half of another blanks its rest",
+                 "a\x82\xa0"
+                 "d",
+                 {"\x88\x9f", kKeyReturn},
+                 "\x88\x9f"
+                 " d"},
+        EditCase{"a double byte character in the last cells takes the next character",
+                 "abc",
+                 {kKeyRight, "\x88\x9f", "x", kKeyReturn},
+                 "ax "}),
+    test::NameOfRow());
 
 TEST(EditLine, ShowsTheCursorCellInReverseWhite) {
   TestMachine m;

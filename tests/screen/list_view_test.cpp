@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/status_area.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -101,10 +102,15 @@ TEST(ShowPath, CutsALongPathTo34Bytes) {
 }
 
 struct StepCase {
+  const char* what;
   int viewCount, topIndex, cursorRow;
   bool down;
   int topAfter, rowAfter;
 };
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class StepTest : public ::testing::TestWithParam<StepCase> {};
 
@@ -134,10 +140,15 @@ TEST_P(StepTest, MovesTheCursorAndScrollsAtTheEdges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StepTest,
-    ::testing::Values(StepCase{7, 0, 6, true, 0, 6}, StepCase{25, 5, 19, true, 5, 19},
-                      StepCase{25, 0, 19, true, 1, 19}, StepCase{25, 0, 3, true, 0, 4},
-                      StepCase{0, 0, 0, true, 0, 0}, StepCase{25, 3, 0, false, 2, 0},
-                      StepCase{25, 0, 0, false, 0, 0}, StepCase{25, 0, 5, false, 0, 4}));
+    ::testing::Values(StepCase{"down on the last item of a short list stays", 7, 0, 6, true, 0, 6},
+                      StepCase{"down on the last item stays", 25, 5, 19, true, 5, 19},
+                      StepCase{"down on the last row scrolls", 25, 0, 19, true, 1, 19},
+                      StepCase{"down inside the page", 25, 0, 3, true, 0, 4},
+                      StepCase{"down in an empty list stays", 0, 0, 0, true, 0, 0},
+                      StepCase{"up on the first row scrolls", 25, 3, 0, false, 2, 0},
+                      StepCase{"up on the first item stays", 25, 0, 0, false, 0, 0},
+                      StepCase{"up inside the page", 25, 0, 5, false, 0, 4}),
+    test::NameOfRow());
 
 TEST(DrawCursorRow, HighlightsInTheCursorColour) {
   TestMachine m;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -37,6 +38,10 @@ struct StepCase {
   bool down;
   int topAfter, rowAfter;
 };
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+  *out << c.what;
+}
 
 class StepWindowTest : public ::testing::TestWithParam<StepCase> {};
 
@@ -74,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"UpInsideThePage", 25, 0, 5, false, 0, 4},
                       StepCase{"UpOnTheFirstRowScrolls", 25, 3, 0, false, 2, 0},
                       StepCase{"UpOnTheFirstItemStays", 25, 0, 0, false, 0, 0}),
-    [](const auto& info) { return std::string(info.param.what); });
+    test::NameOfRow());
 
 // Both ways of scrolling leave the same cells: the lists differ in how they print, not in what
 // the user sees.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/viewer/picture_fixtures.h"
 #include "viewer/mag_decoder.h"
 #include "viewer/mag_format.h"
@@ -224,7 +225,8 @@ TEST_P(RoundTripTest, RefusesEveryCutOfTheFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, RoundTripTest, ::testing::ValuesIn(RoundTrips()));
+INSTANTIATE_TEST_SUITE_P(Pictures, RoundTripTest, ::testing::ValuesIn(RoundTrips()),
+                         test::NameOfRow());
 
 std::size_t MagHeader(const std::string& file) {
   return file.find('\x1a') + 1;
@@ -335,7 +337,7 @@ TEST_P(DamageTest, GivesAOneLineReason) {
   EXPECT_EQ(message.find('\n'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(Damages()));
+INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(Damages()), test::NameOfRow());
 
 TEST(MagDecoder, TakesStreamSizesThatClaimMoreThanTheFileHolds) {
   const auto sample = Patterned(16, 4, 16, [](int x, int y) { return (x + y) % 16; });

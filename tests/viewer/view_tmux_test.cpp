@@ -54,8 +54,9 @@ TEST(ViewTmux, APictureViewedStaysBehindTheListAcrossASongUntilPClearsIt) {
             " XDG_RUNTIME_DIR=" + TmuxSession::Quoted((root / "run").string()) + " " +
             TmuxSession::Quoted((build / "qrx").string()) + " --config " +
             TmuxSession::Quoted((root / "config").string()) + "; echo status=$?");
-  ASSERT_TRUE(tmux.WaitForText("MOON    .MAG")) << tmux.Screen();
-  EXPECT_EQ(PictureCells(tmux.Rows()), 0) << tmux.Screen();
+  const std::string list = "  MOON    .MAG Moonlit night\n  SONG    .MID";
+  ASSERT_TRUE(tmux.ExpectRows(
+      1, TmuxSession::SelectorScreen(TmuxSession::ShownPath(root / "music"), list, 2)));
 
   // The viewer: the picture over the whole screen, its comment on the last row, until a key.
   tmux.Keys("Enter");
@@ -75,12 +76,19 @@ TEST(ViewTmux, APictureViewedStaysBehindTheListAcrossASongUntilPClearsIt) {
            PictureCells(rows) > 100;
   })) << tmux.Screen();
 
+  // P draws the frame again on a clear screen, but neither the StatusArea nor the list and its
+  // count: the next pass draws the cursor row.
   tmux.Keys("p");
-  ASSERT_TRUE(tmux.WaitFor([](const auto& rows) { return PictureCells(rows) == 0; }))
-      << tmux.Screen();
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "━";
+  const std::string bar = " Logdsk Chgdir Direct Select  Play   Mask  JukeBx Option  Load   Save ";
+  ASSERT_TRUE(tmux.ExpectRows(1, "  Kotavine Ver 1.20\n" + rule + "\n\n  SONG    .MID" +
+                                     std::string(19, '\n') + rule + "\n" + bar + "    FILES"));
 
   tmux.Keys("Escape");
-  ASSERT_TRUE(tmux.WaitForText("(Y/N)")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(1, "  Kotavine Ver 1.20" + std::string(25, ' ') +
+                                     "終了します(Y/N)\n" + rule + "\n\n  SONG    .MID" +
+                                     std::string(19, '\n') + rule + "\n" + bar + "    FILES"));
   tmux.Keys("y");
   ASSERT_TRUE(tmux.WaitForText("status=0")) << tmux.Screen();
 }
