@@ -90,7 +90,9 @@ TEST(GraphicsTmux, APictureShownBeforeAPlayIsBackAfterIt) {
             " XDG_RUNTIME_DIR=" + TmuxSession::Quoted((root / "run").string()) + " " +
             TmuxSession::Quoted((fs::path(KV_BUILD_DIR) / "qrx").string()) + " --config " +
             TmuxSession::Quoted((root / "config").string()) + "; echo status=$?");
-  ASSERT_TRUE(tmux.WaitForText("1PIC    .DOC")) << tmux.Screen();
+  ASSERT_TRUE(tmux.ExpectRows(
+      1, TmuxSession::SelectorScreen(TmuxSession::ShownPath(root / "music"),
+                                     "  1PIC    .DOC\n  2SCR    .MID\n  3REP    .DOC", 3)));
 
   // The viewer leaves its picture, which the selector shows in its palette colour.
   tmux.Keys("Enter");

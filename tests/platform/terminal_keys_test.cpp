@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,18 @@ struct NameCase {
   std::string key;  // empty: no key at all
   ShiftedArrow shifted = ShiftedArrow::kNone;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << (*c.name ? c.name : "no name");
+}
+
+// Curses' own name, which is an identifier already but for the brackets of "KEY_F(11)".
+std::string NameCaseName(const ::testing::TestParamInfo<NameCase>& info) {
+  std::string name;
+  for (const char* c = info.param.name; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_') name += *c;
+  return name.empty() ? "NoName" : name;
+}
 
 class TerminalCursesKeyTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -67,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"KEY_SLEFT", kKeyLeft}, NameCase{"KEY_SRIGHT", kKeyRight},
                       NameCase{"kLFT", kKeyLeft}, NameCase{"kRIT5", kKeyRight},
                       NameCase{"kNXT", kKeyRollUp}, NameCase{"kDC5", kKeyDel}, NameCase{"kUPX", ""},
-                      NameCase{"KEY_MOUSE", ""}, NameCase{"", ""}));
+                      NameCase{"KEY_MOUSE", ""}, NameCase{"", ""}),
+    NameCaseName);
 
 TEST(TerminalCursesKeys, ResizeIsAnEventOfItsOwn) {
   EXPECT_EQ(CursesKeyEvent("KEY_RESIZE").kind, KeyEvent::Kind::kResize);
@@ -116,6 +132,51 @@ struct BytesCase {
   bool shift = false;
 };
 
+// The bytes as a terminal's documentation writes them: "CSI 1;2A", "SS3 B", "<7F>".
+std::string Spelled(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == 0x1b && i + 1 < bytes.size() && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
+      out += bytes[++i] == '[' ? "CSI " : "SS3 ";
+    } else if (byte == 0x1b) {
+      out += "ESC ";
+    } else if (byte > 0x20 && byte < 0x7f) {
+      out += static_cast<char>(byte);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void PrintTo(const BytesCase& c, std::ostream* out) {
+  *out << Spelled(c.bytes);
+}
+
+// The spelling as an identifier: "CSI 1;2:1A" gives "CSI1_2_1A", "<7F>" gives "x7F".
+std::string BytesCaseName(const ::testing::TestParamInfo<BytesCase>& info) {
+  std::string name;
+  for (char c : Spelled(info.param.bytes)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += c;
+    } else if (c == ';' || c == ':') {
+      name += '_';
+    } else if (c == '<') {
+      name += 'x';
+    } else if (c == '~') {
+      name += "Tilde";
+    } else if (c == '?') {
+      name += "Query";
+    } else if (c == '[') {
+      name += "Bracket";
+    }
+  }
+  return name;
+}
+
 class TerminalDecodeTest : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(TerminalDecodeTest, DecodesOneWholeSequence) {
@@ -156,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"\xE3\x81\x82", Sjis(u8"あ")}, BytesCase{"\x1b[24~", ""},  // f12 has no PC-98 key
         BytesCase{"\x1b[200~", ""},                                          // paste start
         BytesCase{"\x1bO99999999999B", ""},  // a modifier beyond every modifier: no key
-        BytesCase{"\x1b[?1;2c", ""}));       // device attributes
+        BytesCase{"\x1b[?1;2c", ""}),        // device attributes
+    BytesCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     TerminalKitty, TerminalDecodeTest,
@@ -177,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"\x1b[57400u", "1"}, BytesCase{"\x1b[57422u", kKeyRollUp},
                       BytesCase{"\x1b[57428u", ""},  // a media key
                       BytesCase{"\x1b[6;1:1~", kKeyRollUp},
-                      BytesCase{"\x1b[1;1:1P", FunctionKey(1)}));
+                      BytesCase{"\x1b[1;1:1P", FunctionKey(1)}),
+    BytesCaseName);
 
 TEST(TerminalDecode, ReportsModifierKeysAndAnswers) {
   auto decode = [](const std::string& bytes) { return DecodeInputBytes(bytes, false).event; };
