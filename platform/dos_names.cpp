@@ -91,9 +91,9 @@ std::string SjisOrUnderscores(std::string_view host) {
 namespace {
 
 // The characters of a name part that may stand in an alias, upper-cased, at most maxBytes,
-// never splitting a double-byte character.
-std::string AliasPart(std::string_view part, std::size_t maxBytes) {
-  std::string out;
+// never splitting a double-byte character, appended to out (a string or a Packed).
+template <typename Out>
+void AppendAliasPart(std::string_view part, std::size_t maxBytes, Out& out) {
   for (std::size_t i = 0; i < part.size();) {
     std::size_t n = CharLength(part, i);
     if (n == 2) {
@@ -111,8 +111,26 @@ std::string AliasPart(std::string_view part, std::size_t maxBytes) {
     }
     i += n;
   }
+}
+
+std::string AliasPart(std::string_view part, std::size_t maxBytes) {
+  std::string out;
+  AppendAliasPart(part, maxBytes, out);
   return out;
 }
+
+// An extension of at most three bytes packed into one number, none of them NUL.
+struct Packed {
+  uint32_t key = 0;
+  std::size_t bytes = 0;
+  std::size_t size() const { return bytes; }
+  void operator+=(char c) {
+    key |= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * bytes++);
+  }
+  void append(std::string_view s) {
+    for (char c : s) *this += c;
+  }
+};
 
 // The length of the longest start of s within maxBytes that splits no double-byte character.
 std::size_t CutLength(std::string_view s, std::size_t maxBytes) {
@@ -163,10 +181,14 @@ NameParts PartsOf(std::string_view sjis) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
   std::string_view rest = sjis.substr(start);
+  // One pass, pairing the bytes of a double-byte character as FindSjis does.
   std::size_t lastDot = std::string_view::npos;
-  for (std::size_t pos = FindSjis(rest, '.'); pos != std::string_view::npos;
-       pos = FindSjis(rest, '.', pos + 1))
-    lastDot = pos;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '.')
+      lastDot = i;
+    else if (IsSjisLead(static_cast<unsigned char>(rest[i])) && i + 1 < rest.size())
+      ++i;
+  }
   if (lastDot == std::string_view::npos) return {rest, {}};
   return {rest.substr(0, lastDot), rest.substr(lastDot + 1)};
 }
@@ -245,9 +267,8 @@ namespace {
 // is what taken holds for it. taken: every name given (and any of other extensions, which never
 // clash); upper: each upper-cased form.
 template <typename HostNameOf, typename SjisOf, typename ExactOf, typename IdOf>
-std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf sjis,
-                                     ExactOf exact, IdOf id, NameIndex& taken,
-                                     std::vector<std::string>& upper) {
+std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf sjis, ExactOf exact,
+                                     IdOf id, NameIndex& taken, std::vector<std::string>& upper) {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   bool sorted = true;
@@ -286,8 +307,7 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   return AssignNames(
       hostNames.size(), [&](std::size_t i) -> const std::string& { return hostNames[i]; },
       [&](std::size_t i) -> std::string_view { return forms[i].sjis; },
-      [&](std::size_t i) { return forms[i].exact; }, [](std::size_t i) { return i; }, taken,
-      upper);
+      [&](std::size_t i) { return forms[i].exact; }, [](std::size_t i) { return i; }, taken, upper);
 }
 
 uint32_t PackExtension(std::string_view extension) {
@@ -299,8 +319,25 @@ uint32_t PackExtension(std::string_view extension) {
 
 uint32_t DosExtensionKey(std::string_view sjis) {
   // The extension of an alias; a valid name's own extension reads the same through it.
-  return PackExtension(AliasPart(PartsOf(sjis).extension, 3));
+  Packed packed;
+  AppendAliasPart(PartsOf(sjis).extension, 3, packed);
+  return packed.key;
 }
+
+namespace {
+
+// DosExtensionKey of an ASCII name, whose last dot is found from its end: no byte of it can be
+// the second of a double-byte character.
+uint32_t AsciiExtensionKey(std::string_view name) {
+  std::size_t lastDot = name.rfind('.');
+  std::size_t start = name.find_first_not_of('.');
+  Packed packed;
+  if (lastDot != std::string_view::npos && start != std::string_view::npos && lastDot > start)
+    AppendAliasPart(name.substr(lastDot + 1), 3, packed);
+  return packed.key;
+}
+
+}  // namespace
 
 HostEntry EntryOfHostName(std::string hostName) {
   HostEntry entry;
@@ -309,10 +346,11 @@ HostEntry EntryOfHostName(std::string hostName) {
   if (std::all_of(entry.hostName.begin(), entry.hostName.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     entry.form.exact = true;
+    entry.extension = AsciiExtensionKey(entry.hostName);
   } else {
     entry.form = FormOfHostName(entry.hostName);
+    entry.extension = DosExtensionKey(entry.form.sjis);
   }
-  entry.extension = DosExtensionKey(entry.SjisForm());
   return entry;
 }
 

@@ -55,7 +55,7 @@ struct HostEntry {
   std::string hostName;
   // Its Shift JIS form; sjis is left empty for an ASCII name, which is its own form (SjisForm).
   NameForm form;
-  std::string dosName;  // empty until its extension is named (HostListing::DosName)
+  std::string dosName;     // empty until its extension is named (HostListing::DosName)
   uint32_t extension = 0;  // DosExtensionKey of its form
   bool directory = false;
   bool regular = false;

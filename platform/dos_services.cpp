@@ -130,16 +130,32 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Entries in byte order of their host names, moved once each: an entry is several strings.
-void SortByHostName(std::vector<HostEntry>& entries) {
-  std::vector<uint32_t> order(entries.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
-  std::vector<HostEntry> sorted;
-  sorted.reserve(entries.size());
-  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-  entries = std::move(sorted);
+// The order of names by their bytes. The first 16 bytes of each, as two numbers that compare as
+// the bytes do, settle most comparisons without a look at the names themselves, which lie apart
+// in memory: a folder of thousands of entries is sorted in a fraction of the time.
+std::vector<uint32_t> ByteOrder(const std::vector<HostFolderEntry>& found) {
+  struct Key {
+    uint64_t high, low;
+    uint32_t index;
+  };
+  auto bigEndian = [](const std::string& name, std::size_t from) {
+    uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+      value = value << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return value;
+  };
+  std::vector<Key> keys(found.size());
+  for (uint32_t i = 0; i < keys.size(); ++i)
+    keys[i] = Key{bigEndian(found[i].name, 0), bigEndian(found[i].name, 8), i};
+  // A name holds no NUL byte, so a shorter name's padding sorts it first, as its end does.
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return found[a.index].name < found[b.index].name;
+  });
+  std::vector<uint32_t> order(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].index;
+  return order;
 }
 
 // A component as DOS reads it: the blanks that pad the base name and the extension do not count.
@@ -335,7 +351,8 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
   listing->entries.reserve(found.size());
-  for (auto& e : found) {
+  for (uint32_t index : ByteOrder(found)) {
+    HostFolderEntry& e = found[index];
     HostEntry entry = EntryOfHostName(std::move(e.name));
     if (e.stated) {
       FillEntry(entry, e.stat);
@@ -349,7 +366,6 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     }
     listing->entries.push_back(std::move(entry));
   }
-  SortByHostName(listing->entries);
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -706,9 +722,9 @@ int DosServices::FillSearchArea() {
   }
   search.position = search.positions.empty() ? search.next : search.positions[k];
   if (!dta_) return 0;
-  const std::string& dosName = k < search.dots.size()
-                                   ? e->dosName
-                                   : search.listing->DosName(search.matches[k - search.dots.size()]);
+  const std::string& dosName =
+      k < search.dots.size() ? e->dosName
+                             : search.listing->DosName(search.matches[k - search.dots.size()]);
   auto& a = *dta_;
   a[13] = static_cast<uint8_t>(search.next & 0xFF);
   a[14] = static_cast<uint8_t>(search.next >> 8);
