@@ -12,9 +12,12 @@ constexpr uint16_t kEveryAttribute = 0x00FF;
 
 namespace {
 
-std::string FindStep(SharedState& state, std::string_view spec, int& counter, bool namesFirst) {
+std::string FindStep(SharedState& state, std::string_view spec, int& counter, bool namesFirst,
+                     const std::vector<std::string>* extensions = nullptr) {
   state.dos.SetDiskTransferArea(&state.searchArea, namesFirst);
-  int status = counter == 0 ? state.dos.FindFirst(spec, kEveryAttribute) : state.dos.FindNext();
+  int status = counter != 0 ? state.dos.FindNext()
+               : extensions ? state.dos.FindFirst(spec, kEveryAttribute, *extensions)
+                            : state.dos.FindFirst(spec, kEveryAttribute);
   if (status == kErrNotReady) RaiseError(state, kErrNotReady);
   if (status != 0) {
     counter = 0;
@@ -37,6 +40,13 @@ std::string FindEntry(SharedState& state, std::string_view spec, int& attribute,
 
 std::string FindEntryName(SharedState& state, std::string_view spec, int& counter) {
   return FindStep(state, spec, counter, true);
+}
+
+std::string FindEntryName(SharedState& state, std::string_view spec, int& counter,
+                          const std::vector<std::string>& extensions, std::size_t& position) {
+  std::string name = FindStep(state, spec, counter, true, &extensions);
+  position = counter == 0 ? 0 : state.dos.SearchPosition();
+  return name;
 }
 
 int EntryAttribute(SharedState& state) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/shared_state.h"
 
@@ -22,6 +23,10 @@ std::string FindEntry(SharedState& state, std::string_view spec, int& attribute,
 // name only; EntryAttribute then gives the attribute, and SearchAreaSize the size, of the entry
 // found last.
 std::string FindEntryName(SharedState& state, std::string_view spec, int& counter);
+// FindEntryName over the entries of these extensions (of DOS names, without the dot) only;
+// position: where the entry found stands among all that the search would find without the choice.
+std::string FindEntryName(SharedState& state, std::string_view spec, int& counter,
+                          const std::vector<std::string>& extensions, std::size_t& position);
 int EntryAttribute(SharedState& state);
 
 // True exactly when searching first + second + name finds an entry named `name`.

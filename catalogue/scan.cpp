@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
@@ -62,6 +64,22 @@ ExtensionField ExtensionOf(std::string_view dosName) {
   return field;
 }
 
+// The extensions (of DOS names, without the dot) that can give a field of the tables, so that the
+// search passes over the other entries: every found name is still held against the tables.
+std::vector<std::string> ListedExtensions(const SharedState& state) {
+  std::vector<std::string> extensions;
+  auto add = [&](std::string_view field) {
+    if (field.size() != kExtWidth) return;
+    if (field[0] == '.')
+      extensions.push_back(TrimRight(field.substr(1)));
+    else if (TrimRight(field).empty())
+      extensions.emplace_back();
+  };
+  for (int n = 0; n < state.execCount; ++n) add(state.execTable[n].extension);
+  for (int n = 0; n < state.programCount; ++n) add(state.programTable[n].extension);
+  return extensions;
+}
+
 // The count of titles read is drawn this often at most, and always at the last title: a draw per
 // title costs more than many a title.
 constexpr auto kProgressInterval = std::chrono::milliseconds(8);
@@ -87,12 +105,15 @@ void ScanDirectory(SharedState& state, std::string_view path) {
   ShowStatus(state, kTextSearchingFiles);
 
   std::string spec = std::string(path) + "*.*";
+  const std::vector<std::string> extensions = ListedExtensions(state);
   int counter = 0;
-  for (int step = 0; step < kMaxScanSteps; ++step) {
-    // The attribute and size are asked of the entries that a table lists only, so that the
-    // other entries of a crowded folder cost no look at each.
-    std::string found = FindEntryName(state, spec, counter);
-    if (TrimRight(found).empty()) break;
+  for (;;) {
+    // The attribute and size are asked of the entries that a table lists only, and the others
+    // are never named, so that the rest of a crowded folder costs no look at each; they still
+    // count among the steps of the walk.
+    std::size_t position = 0;
+    std::string found = FindEntryName(state, spec, counter, extensions, position);
+    if (TrimRight(found).empty() || position > static_cast<std::size_t>(kMaxScanSteps)) break;
     const ExtensionField extension = ExtensionOf(found);
     int rows = 0;
     for (int n = 0; n < state.execCount; ++n) rows += extension == state.execTable[n].extension;

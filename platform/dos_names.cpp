@@ -91,9 +91,9 @@ std::string SjisOrUnderscores(std::string_view host) {
 namespace {
 
 // The characters of a name part that may stand in an alias, upper-cased, at most maxBytes,
-// never splitting a double-byte character.
-std::string AliasPart(std::string_view part, std::size_t maxBytes) {
-  std::string out;
+// never splitting a double-byte character, appended to out (a string or a Packed).
+template <typename Out>
+void AppendAliasPart(std::string_view part, std::size_t maxBytes, Out& out) {
   for (std::size_t i = 0; i < part.size();) {
     std::size_t n = CharLength(part, i);
     if (n == 2) {
@@ -111,8 +111,26 @@ std::string AliasPart(std::string_view part, std::size_t maxBytes) {
     }
     i += n;
   }
+}
+
+std::string AliasPart(std::string_view part, std::size_t maxBytes) {
+  std::string out;
+  AppendAliasPart(part, maxBytes, out);
   return out;
 }
+
+// An extension of at most three bytes packed into one number, none of them NUL.
+struct Packed {
+  uint32_t key = 0;
+  std::size_t bytes = 0;
+  std::size_t size() const { return bytes; }
+  void operator+=(char c) {
+    key |= static_cast<uint32_t>(static_cast<unsigned char>(c)) << (8 * bytes++);
+  }
+  void append(std::string_view s) {
+    for (char c : s) *this += c;
+  }
+};
 
 // The length of the longest start of s within maxBytes that splits no double-byte character.
 std::size_t CutLength(std::string_view s, std::size_t maxBytes) {
@@ -152,18 +170,34 @@ struct StemNumbers {
 // The DOS names given so far, each with the index of its entry.
 using NameIndex = std::unordered_map<std::string, std::size_t>;
 
-std::string MakeAlias(std::string_view sjis, std::string_view hostName, const NameIndex& taken,
-                      std::unordered_map<std::string, StemNumbers>& stems) {
+// The base and extension parts of a name's form that an alias is made of: after any leading
+// dots, split at the last dot.
+struct NameParts {
+  std::string_view base;
+  std::string_view extension;
+};
+
+NameParts PartsOf(std::string_view sjis) {
   std::size_t start = 0;
   while (start < sjis.size() && sjis[start] == '.') ++start;
   std::string_view rest = sjis.substr(start);
+  // One pass, pairing the bytes of a double-byte character as FindSjis does.
   std::size_t lastDot = std::string_view::npos;
-  for (std::size_t pos = FindSjis(rest, '.'); pos != std::string_view::npos;
-       pos = FindSjis(rest, '.', pos + 1))
-    lastDot = pos;
-  std::string_view basePart = lastDot == std::string_view::npos ? rest : rest.substr(0, lastDot);
-  std::string_view extPart =
-      lastDot == std::string_view::npos ? std::string_view() : rest.substr(lastDot + 1);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '.')
+      lastDot = i;
+    else if (IsSjisLead(static_cast<unsigned char>(rest[i])) && i + 1 < rest.size())
+      ++i;
+  }
+  if (lastDot == std::string_view::npos) return {rest, {}};
+  return {rest.substr(0, lastDot), rest.substr(lastDot + 1)};
+}
+
+std::string MakeAlias(std::string_view sjis, std::string_view hostName, const NameIndex& taken,
+                      std::unordered_map<std::string, StemNumbers>& stems) {
+  const NameParts parts = PartsOf(sjis);
+  std::string_view basePart = parts.base;
+  std::string_view extPart = parts.extension;
   std::string base = AliasPart(basePart, 6);
   std::string ext = AliasPart(extPart, 3);
   if (base.empty()) base = "_";
@@ -229,11 +263,12 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
 
 namespace {
 
-// The names of n host names, hostName(i) and form(i) giving each, in any order. taken: every
-// name given, with its index; upper: each upper-cased form.
-template <typename HostNameOf, typename FormOf>
-std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf form,
-                                     NameIndex& taken, std::vector<std::string>& upper) {
+// The names of n host names, hostName(k), sjis(k) and exact(k) giving each, in any order; id(k)
+// is what taken holds for it. taken: every name given (and any of other extensions, which never
+// clash); upper: each upper-cased form.
+template <typename HostNameOf, typename SjisOf, typename ExactOf, typename IdOf>
+std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf sjis, ExactOf exact,
+                                     IdOf id, NameIndex& taken, std::vector<std::string>& upper) {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   bool sorted = true;
@@ -245,12 +280,11 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf 
 
   std::vector<std::string> names(n);
   upper.assign(n, std::string());
-  taken.clear();
-  taken.reserve(n * 2);
+  taken.reserve(taken.size() + n * 2);
   std::vector<std::size_t> needAlias;
   for (std::size_t i : order) {
-    upper[i] = UpperSjis(form(i).sjis);
-    if (form(i).exact && IsValidDosName(upper[i]) && taken.try_emplace(upper[i], i).second) {
+    upper[i] = UpperSjis(sjis(i));
+    if (exact(i) && IsValidDosName(upper[i]) && taken.try_emplace(upper[i], id(i)).second) {
       names[i] = upper[i];
     } else {
       needAlias.push_back(i);
@@ -258,8 +292,8 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, FormOf 
   }
   std::unordered_map<std::string, StemNumbers> stems;
   for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(form(i).sjis, hostName(i), taken, stems);
-    taken.try_emplace(names[i], i);
+    names[i] = MakeAlias(sjis(i), hostName(i), taken, stems);
+    taken.try_emplace(names[i], id(i));
   }
   return names;
 }
@@ -272,21 +306,102 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   std::vector<std::string> upper;
   return AssignNames(
       hostNames.size(), [&](std::size_t i) -> const std::string& { return hostNames[i]; },
-      [&](std::size_t i) -> const NameForm& { return forms[i]; }, taken, upper);
+      [&](std::size_t i) -> std::string_view { return forms[i].sjis; },
+      [&](std::size_t i) { return forms[i].exact; }, [](std::size_t i) { return i; }, taken, upper);
 }
 
-void NameListing(HostListing& listing) {
-  auto& entries = listing.entries;
+uint32_t PackExtension(std::string_view extension) {
+  uint32_t key = 0;
+  for (std::size_t i = 0; i < extension.size() && i < 3; ++i)
+    key |= static_cast<uint32_t>(static_cast<unsigned char>(extension[i])) << (8 * i);
+  return key;
+}
+
+uint32_t DosExtensionKey(std::string_view sjis) {
+  // The extension of an alias; a valid name's own extension reads the same through it.
+  Packed packed;
+  AppendAliasPart(PartsOf(sjis).extension, 3, packed);
+  return packed.key;
+}
+
+namespace {
+
+// DosExtensionKey of an ASCII name, whose last dot is found from its end: no byte of it can be
+// the second of a double-byte character.
+uint32_t AsciiExtensionKey(std::string_view name) {
+  std::size_t lastDot = name.rfind('.');
+  std::size_t start = name.find_first_not_of('.');
+  Packed packed;
+  if (lastDot != std::string_view::npos && start != std::string_view::npos && lastDot > start)
+    AppendAliasPart(name.substr(lastDot + 1), 3, packed);
+  return packed.key;
+}
+
+}  // namespace
+
+HostEntry EntryOfHostName(std::string hostName) {
+  HostEntry entry;
+  entry.hostName = std::move(hostName);
+  // ASCII is the same in Shift JIS, and most names are nothing else.
+  if (std::all_of(entry.hostName.begin(), entry.hostName.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    entry.form.exact = true;
+    entry.extension = AsciiExtensionKey(entry.hostName);
+  } else {
+    entry.form = FormOfHostName(entry.hostName);
+    entry.extension = DosExtensionKey(entry.form.sjis);
+  }
+  return entry;
+}
+
+void HostListing::NameExtension(uint32_t extension) {
+  if (!named_.insert(extension).second) return;
+  std::vector<std::size_t> members;
+  // A few extensions are found by a look at every entry; a folder that asks for many gets an index.
+  constexpr std::size_t kScansBeforeIndex = 16;
+  if (named_.size() <= kScansBeforeIndex) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].extension == extension) members.push_back(i);
+  } else {
+    if (byExtension_.size() != entries.size()) {
+      byExtension_.clear();
+      byExtension_.reserve(entries.size());
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        byExtension_.push_back(static_cast<uint64_t>(entries[i].extension) << 32 | i);
+      std::sort(byExtension_.begin(), byExtension_.end());
+    }
+    const uint64_t first = static_cast<uint64_t>(extension) << 32;
+    for (auto at = std::lower_bound(byExtension_.begin(), byExtension_.end(), first);
+         at != byExtension_.end() && (*at >> 32) == extension; ++at)
+      members.push_back(static_cast<std::size_t>(*at & 0xFFFFFFFFu));
+  }
+  if (members.empty()) return;
   std::vector<std::string> upper;
   auto names = AssignNames(
-      entries.size(), [&](std::size_t i) -> const std::string& { return entries[i].hostName; },
-      [&](std::size_t i) -> const NameForm& { return entries[i].form; }, listing.byName, upper);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    entries[i].dosName = std::move(names[i]);
-    // After every DOS name, so that a DOS name is found before a host name that reads the same;
-    // a name that is its own DOS name is in already.
-    listing.byName.try_emplace(std::move(upper[i]), i);
+      members.size(),
+      [&](std::size_t k) -> const std::string& { return entries[members[k]].hostName; },
+      [&](std::size_t k) { return entries[members[k]].SjisForm(); },
+      [&](std::size_t k) { return entries[members[k]].form.exact; },
+      [&](std::size_t k) { return members[k]; }, byName_, upper);
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    entries[members[k]].dosName = std::move(names[k]);
+    // After every DOS name of the extension, so that a DOS name is found before a host name that
+    // reads the same (both are of one extension); a name that is its own DOS name is in already.
+    byName_.try_emplace(std::move(upper[k]), members[k]);
   }
+}
+
+const std::string& HostListing::DosName(std::size_t index) {
+  HostEntry& entry = entries[index];
+  if (entry.dosName.empty()) NameExtension(entry.extension);
+  return entry.dosName;
+}
+
+void HostListing::ForgetNames() {
+  byName_.clear();
+  named_.clear();
+  byExtension_.clear();
+  for (auto& entry : entries) entry.dosName.clear();
 }
 
 std::string HostNameForDosName(std::string_view dosName) {
@@ -295,9 +410,11 @@ std::string HostNameForDosName(std::string_view dosName) {
   return std::string(dosName);
 }
 
-long HostListing::Find(std::string_view name) const {
-  auto it = byName.find(UpperSjis(name));
-  return it == byName.end() ? -1 : static_cast<long>(it->second);
+long HostListing::Find(std::string_view name) {
+  std::string key = UpperSjis(name);
+  NameExtension(DosExtensionKey(key));
+  auto it = byName_.find(key);
+  return it == byName_.end() ? -1 : static_cast<long>(it->second);
 }
 
 }  // namespace kv

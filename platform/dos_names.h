@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kv {
@@ -43,10 +44,19 @@ std::string SjisOrUnderscores(std::string_view hostName);
 // Host file name under which a new file with this DOS name is created.
 std::string HostNameForDosName(std::string_view dosName);
 
+// The extension that the DOS name of a name of this Shift JIS form has, as an alias or as the
+// name itself: at most three bytes, packed into one number (0 for none). A name never clashes with
+// one of another extension, so a folder is named one extension at a time.
+uint32_t DosExtensionKey(std::string_view sjis);
+// The key of an extension as written ("MID", "" for none).
+uint32_t PackExtension(std::string_view extension);
+
 struct HostEntry {
   std::string hostName;
+  // Its Shift JIS form; sjis is left empty for an ASCII name, which is its own form (SjisForm).
   NameForm form;
-  std::string dosName;
+  std::string dosName;     // empty until its extension is named (HostListing::DosName)
+  uint32_t extension = 0;  // DosExtensionKey of its form
   bool directory = false;
   bool regular = false;
   bool writable = true;
@@ -54,15 +64,19 @@ struct HostEntry {
   uint16_t dosTime = 0;
   uint16_t dosDate = 0;
   int64_t statAtMs = 0;  // when size, time and kind were looked at
+
+  std::string_view SjisForm() const { return form.sjis.empty() ? hostName : form.sjis; }
 };
 
-// One remembered listing of a host folder, entries in byte order of their host names.
+// An entry of this host name, its form and extension worked out, nothing looked at.
+HostEntry EntryOfHostName(std::string hostName);
+
+// One remembered listing of a host folder, entries in byte order of their host names. The DOS
+// names of an extension are assigned when one of them is first asked for: a folder of thousands
+// of pictures costs a walk over its songs no naming of the pictures.
 struct HostListing {
   std::string hostDir;
   std::vector<HostEntry> entries;
-  // Upper-cased keys: every DOS name, then the host names (for case-insensitive lookups by the
-  // host name itself) that read as no DOS name.
-  std::unordered_map<std::string, std::size_t> byName;
   // What the folder looked like when it was listed.
   int64_t mtimeNs = 0;
   int64_t ctimeNs = 0;
@@ -72,11 +86,20 @@ struct HostListing {
   int64_t checkedAtMs = 0;  // when the folder was last seen unchanged
 
   // Index of the entry a DOS name (or a host name, ignoring case) names, or -1.
-  long Find(std::string_view name) const;
-};
+  long Find(std::string_view name);
+  const std::string& DosName(std::size_t index);
+  // After entries came or went: every name is assigned anew when it is next asked for.
+  void ForgetNames();
 
-// Gives the entries of a listing (in host name order) their DOS names and fills its lookups. An
-// alias depends on every name of the folder, so they are all assigned at once.
-void NameListing(HostListing& listing);
+ private:
+  void NameExtension(uint32_t extension);
+
+  // Upper-cased keys of the extensions named: every DOS name, then the host names (for
+  // case-insensitive lookups by the host name itself) that read as no DOS name.
+  std::unordered_map<std::string, std::size_t> byName_;
+  std::unordered_set<uint32_t> named_;
+  // (extension << 32 | index) of every entry, sorted, once many extensions have been named.
+  std::vector<uint64_t> byExtension_;
+};
 
 }  // namespace kv

@@ -130,16 +130,32 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Entries in byte order of their host names, moved once each: an entry is several strings.
-void SortByHostName(std::vector<HostEntry>& entries) {
-  std::vector<uint32_t> order(entries.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return entries[a].hostName < entries[b].hostName; });
-  std::vector<HostEntry> sorted;
-  sorted.reserve(entries.size());
-  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
-  entries = std::move(sorted);
+// The order of names by their bytes. The first 16 bytes of each, as two numbers that compare as
+// the bytes do, settle most comparisons without a look at the names themselves, which lie apart
+// in memory: a folder of thousands of entries is sorted in a fraction of the time.
+std::vector<uint32_t> ByteOrder(const std::vector<HostFolderEntry>& found) {
+  struct Key {
+    uint64_t high, low;
+    uint32_t index;
+  };
+  auto bigEndian = [](const std::string& name, std::size_t from) {
+    uint64_t value = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+      value = value << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return value;
+  };
+  std::vector<Key> keys(found.size());
+  for (uint32_t i = 0; i < keys.size(); ++i)
+    keys[i] = Key{bigEndian(found[i].name, 0), bigEndian(found[i].name, 8), i};
+  // A name holds no NUL byte, so a shorter name's padding sorts it first, as its end does.
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return found[a.index].name < found[b.index].name;
+  });
+  std::vector<uint32_t> order(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) order[k] = keys[k].index;
+  return order;
 }
 
 // A component as DOS reads it: the blanks that pad the base name and the extension do not count.
@@ -240,7 +256,11 @@ struct DosServices::Search {
   std::vector<HostEntry> dots;
   std::shared_ptr<HostListing> listing;
   std::vector<uint32_t> matches;
+  // With a choice of extensions: where each entry reported (dots, then matches) stands among
+  // those the search would report without it, from 1.
+  std::vector<uint32_t> positions;
   std::size_t next = 0;
+  std::size_t position = 0;  // of the entry reported last
   std::size_t size() const { return dots.size() + matches.size(); }
 };
 
@@ -331,10 +351,9 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
   listing->entries.reserve(found.size());
-  for (auto& e : found) {
-    HostEntry entry;
-    entry.hostName = std::move(e.name);
-    entry.form = FormOfHostName(entry.hostName);
+  for (uint32_t index : ByteOrder(found)) {
+    HostFolderEntry& e = found[index];
+    HostEntry entry = EntryOfHostName(std::move(e.name));
     if (e.stated) {
       FillEntry(entry, e.stat);
       entry.statAtMs = now;
@@ -347,8 +366,6 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     }
     listing->entries.push_back(std::move(entry));
   }
-  SortByHostName(listing->entries);
-  NameListing(*listing);
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -401,9 +418,7 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   bool listed = at != l.entries.end() && at->hostName == hostName;
   HostStat es;
   if (files_->Stat(JoinHost(hostDir, hostName), es) == 0) {
-    HostEntry entry;
-    entry.hostName = hostName;
-    entry.form = FormOfHostName(hostName);
+    HostEntry entry = EntryOfHostName(hostName);
     FillEntry(entry, es);
     entry.statAtMs = NowMs();
     if (listed) {
@@ -418,7 +433,7 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   } else {
     return;
   }
-  NameListing(l);
+  l.ForgetNames();
 }
 
 int DosServices::Fail(int hostError, int notFound, const std::string& hostPath) {
@@ -472,7 +487,7 @@ int DosServices::ResolveDirectory(int drive, const std::vector<std::string>& com
       continue;
     }
     int error = 0;
-    const HostListing* listing = Listing(hostDir, error);
+    HostListing* listing = Listing(hostDir, error);
     if (!listing) return kErrPathNotFound;
     long index = listing->Find(component);
     if (index < 0 || !listing->entries[index].directory) return kErrPathNotFound;
@@ -586,6 +601,20 @@ int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out, 
 }
 
 int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
+  return FindFirstOf(spec, attributes, nullptr);
+}
+
+int DosServices::FindFirst(std::string_view spec, uint16_t attributes,
+                           const std::vector<std::string>& extensions) {
+  return FindFirstOf(spec, attributes, &extensions);
+}
+
+std::size_t DosServices::SearchPosition() const {
+  return search_ ? search_->position : 0;
+}
+
+int DosServices::FindFirstOf(std::string_view spec, uint16_t attributes,
+                             const std::vector<std::string>* extensions) {
   lastFailure_ = HostFailure{};
   // One search kept from call to call, emptied: a find of one name costs no allocation then.
   if (!search_) search_ = std::make_unique<Search>();
@@ -593,7 +622,9 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   search->dots.clear();
   search->listing.reset();
   search->matches.clear();
+  search->positions.clear();
   search->next = 0;
+  search->position = 0;
   detailsPending_ = false;
   Resolved where;
   if (int status = Resolve(spec, true, where, false)) return status;
@@ -626,10 +657,32 @@ int DosServices::FindFirst(std::string_view spec, uint16_t attributes) {
   }
   if (wildcard) {
     const bool everyName = fcbPattern == std::string(11, '?');
+    // The extensions asked for, as keys; "." and ".." have none.
+    std::vector<uint32_t> keys;
+    if (extensions) {
+      for (const auto& extension : *extensions) keys.push_back(PackExtension(extension));
+      std::sort(keys.begin(), keys.end());
+    }
+    auto chosen = [&](uint32_t key) {
+      return !extensions || std::binary_search(keys.begin(), keys.end(), key);
+    };
+    // Every entry the search would report without the choice counts in the positions.
+    uint32_t position = 0;
+    for (std::size_t d = 0; d < search->dots.size(); ++d)
+      if (extensions) search->positions.push_back(++position);
+    if (!chosen(0)) {
+      search->dots.clear();
+      search->positions.clear();
+    }
     for (std::size_t i = 0; i < listing->entries.size(); ++i) {
       const HostEntry& e = listing->entries[i];
-      if (wanted(e) && (everyName || FcbMatches(fcbPattern, FcbForm(e.dosName))))
-        search->matches.push_back(static_cast<uint32_t>(i));
+      if (!wanted(e) || !(everyName || FcbMatches(fcbPattern, FcbForm(listing->DosName(i)))))
+        continue;
+      ++position;
+      // An entry of another extension is passed over before it is named.
+      if (!chosen(e.extension)) continue;
+      search->matches.push_back(static_cast<uint32_t>(i));
+      if (extensions) search->positions.push_back(position);
     }
   } else if (where.index >= 0 && wanted(listing->entries[where.index])) {
     search->matches.push_back(static_cast<uint32_t>(where.index));
@@ -667,7 +720,11 @@ int DosServices::FillSearchArea() {
       e = &FreshEntry(*search.listing, index);
     }
   }
+  search.position = search.positions.empty() ? search.next : search.positions[k];
   if (!dta_) return 0;
+  const std::string& dosName =
+      k < search.dots.size() ? e->dosName
+                             : search.listing->DosName(search.matches[k - search.dots.size()]);
   auto& a = *dta_;
   a[13] = static_cast<uint8_t>(search.next & 0xFF);
   a[14] = static_cast<uint8_t>(search.next >> 8);
@@ -679,8 +736,8 @@ int DosServices::FillSearchArea() {
     FillDetails(*e);
   }
   std::fill(a.begin() + 30, a.end(), 0);
-  std::size_t n = std::min<std::size_t>(e->dosName.size(), 12);
-  std::copy(e->dosName.begin(), e->dosName.begin() + static_cast<long>(n), a.begin() + 30);
+  std::size_t n = std::min<std::size_t>(dosName.size(), 12);
+  std::copy(dosName.begin(), dosName.begin() + static_cast<long>(n), a.begin() + 30);
   return 0;
 }
 
@@ -731,12 +788,12 @@ int DosServices::SetCurrentDirectory(int driveIndex, std::string_view dir) {
   if (int status = DriveRootStatus(driveIndex)) return status;
   for (const auto& component : components) {
     int error = 0;
-    const HostListing* listing = Listing(hostDir, error);
+    HostListing* listing = Listing(hostDir, error);
     if (!listing) return kErrPathNotFound;
     long index = listing->Find(component);
     if (index < 0 || !listing->entries[index].directory) return kErrPathNotFound;
     if (!normal.empty()) normal += '\\';
-    normal += listing->entries[index].dosName;
+    normal += listing->DosName(static_cast<std::size_t>(index));
     hostDir = JoinHost(hostDir, listing->entries[index].hostName);
   }
   machine_.currentDirs[driveIndex] = normal;
@@ -948,13 +1005,13 @@ bool DosServices::DosPathOfHost(std::string_view hostPath, std::string& dosPath)
     if (end == std::string::npos) end = rest.size();
     std::string name = rest.substr(start, end - start);
     int error = 0;
-    const HostListing* listing = Listing(hostDir, error);
+    HostListing* listing = Listing(hostDir, error);
     if (!listing) return false;
     auto found = std::find_if(listing->entries.begin(), listing->entries.end(),
                               [&](const HostEntry& e) { return e.hostName == name; });
     if (found == listing->entries.end()) return false;
     if (!first) dosPath += '\\';
-    dosPath += found->dosName;
+    dosPath += listing->DosName(static_cast<std::size_t>(found - listing->entries.begin()));
     first = false;
     hostDir = JoinHost(hostDir, name);
     start = end;

@@ -81,7 +81,16 @@ class DosServices {
   // INT 21h AX=4E00h with CX = attributes, AX=4F00h. 0 and the area filled, or kDosNoMoreFiles,
   // kErrPathNotFound, kErrDeviceUnavailable (no such drive), kErrNotReady.
   int FindFirst(std::string_view spec, uint16_t attributes);
+  // A search with wildcards that reports the entries of these extensions only (of their DOS
+  // names, without the dot; "" for a name without one, "." and ".." among them). The others are
+  // passed over without being named, which spares a walk over the songs of a folder crowded with
+  // other files the naming of the rest.
+  int FindFirst(std::string_view spec, uint16_t attributes,
+                const std::vector<std::string>& extensions);
   int FindNext();
+  // Where the entry that the last find call reported stands in the whole search, from 1: the
+  // entries passed over by a choice of extensions count too.
+  std::size_t SearchPosition() const;
   // The whole search area of the entry that the last find call reported (namesFirst).
   void CompleteSearchArea();
 
@@ -156,6 +165,8 @@ class DosServices {
   // it was checked against, so that it is checked again as usual and a change from elsewhere
   // still shows.
   void Update(const std::string& hostDir, const std::string& hostName);
+  int FindFirstOf(std::string_view spec, uint16_t attributes,
+                  const std::vector<std::string>* extensions);
   int FillSearchArea();
   // The attribute, time, date and size of an entry in the search area.
   void FillDetails(const HostEntry& entry);

@@ -70,6 +70,19 @@ TEST_F(ScanTest, AnExtensionInBothTablesListsTheFileTwiceSideBySide) {
             (std::vector<std::string>{"A       .RCP", "SONG    .MID", "SONG    .MID"}));
 }
 
+// The walk looks at the first 1024 entries of the search, "." and ".." and the files that no
+// table lists among them.
+TEST_F(ScanTest, LooksAtTheFirst1024EntriesOfTheFolderListedOrNot) {
+  m.WriteFile("A/MUSIC/b.mid", "x");  // after "." and "..": the third
+  for (int i = 0; i < 1020; ++i) m.WriteFile("A/MUSIC/c" + std::to_string(1000 + i) + ".jpg", "x");
+  m.WriteFile("A/MUSIC/d.mid", "x");  // the 1024th
+  m.WriteFile("A/MUSIC/e.mid", "x");
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(Names(state), (std::vector<std::string>{"B       .MID", "D       .MID"}));
+}
+
 TEST_F(ScanTest, StopsAt500ListedFilesInDosOrder) {
   for (int i = 0; i < 600; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
   auto& state = Start();

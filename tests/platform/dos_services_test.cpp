@@ -150,6 +150,91 @@ TEST(DosServicesSearch, ReportsAttributesOfDirectoriesHiddenAndReadOnlyEntries) 
   EXPECT_EQ(area[21], privileged ? kAttrArchive : kAttrArchive | kAttrReadOnly);
 }
 
+// Names that clash within an extension and across stems, Japanese names, names without an
+// extension or with a dot at either end.
+const std::vector<std::string> kMixedFolder = {
+    "a long name.mid", "a long name 2.mid", "alongn~1.mid", "song.mid", "SONG.MID",
+    "夜の歌.mid",      "夜の歌.ｍｉｄ",     "x.mid.txt",    "readme",   "read me",
+    "trailing.",       ".hidden.mid",       "pic.jpg",      "pic.JPG",  "pictures of the bay.jpg"};
+
+// The DOS names of a folder come extension by extension, as they are asked for: whatever is
+// asked first, and whether the other extensions are ever named, each entry has the name that the
+// whole folder named at once gives it, and a find by it or by the host name finds that entry.
+TEST(DosServicesSearch, NamesDoNotDependOnWhichExtensionIsAskedFirst) {
+  TestMachine m;
+  for (const auto& name : kMixedFolder) m.WriteFile("A/D/" + name, "x");
+  const std::vector<std::string> expected = AssignDosNames(kMixedFolder);
+  auto& dos = m.Dos();
+  auto checkEach = [&](const char* what, const std::vector<std::size_t>& order) {
+    for (std::size_t i : order) {
+      std::string dosPath, hostPath;
+      EXPECT_TRUE(dos.DosPathOfHost(m.Host("A/D/" + kMixedFolder[i]).string(), dosPath));
+      EXPECT_EQ(dosPath, "A:\\D\\" + expected[i]) << what << ": " << kMixedFolder[i];
+      ASSERT_EQ(dos.HostPath("A:\\D\\" + expected[i], hostPath), 0);
+      EXPECT_EQ(hostPath, m.Host("A/D/" + kMixedFolder[i]).string()) << what;
+    }
+  };
+  std::vector<std::size_t> forward(kMixedFolder.size()), backward;
+  for (std::size_t i = 0; i < forward.size(); ++i) forward[i] = i;
+  backward.assign(forward.rbegin(), forward.rend());
+  checkEach("one by one", forward);
+  dos.ForgetListings();
+  checkEach("the other way", backward);
+
+  // A search for one extension first, the rest never named before the host name is looked up.
+  dos.ForgetListings();
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  std::vector<std::string> mids;
+  for (int rc = dos.FindFirst("A:\\D\\*.*", 0xFF, {"MID"}); rc == 0; rc = dos.FindNext())
+    mids.push_back(NameIn(area));
+  std::string hostPath;
+  ASSERT_EQ(dos.HostPath("A:\\D\\PICTURES OF THE BAY.JPG", hostPath), 0);
+  EXPECT_EQ(hostPath, m.Host("A/D/pictures of the bay.jpg").string());
+  checkEach("after the songs", backward);
+  std::vector<std::string> expectedMids;
+  for (const auto& name : ListNames(dos, "A:\\D\\*.*"))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".MID") expectedMids.push_back(name);
+  EXPECT_EQ(mids, expectedMids);
+}
+
+// A search for a choice of extensions reports their entries in the order of the whole search and
+// tells where each stands in it; "" chooses the names without an extension, "." and ".." too.
+TEST(DosServicesSearch, ASearchForSomeExtensionsCountsThePassedOverEntries) {
+  TestMachine m;
+  for (const auto& name : kMixedFolder) m.WriteFile("A/D/" + name, "x");
+  auto& dos = m.Dos();
+  const std::vector<std::string> whole = ListNames(dos, "A:\\D\\*.*");
+  struct Choice {
+    std::vector<std::string> extensions;
+    std::vector<std::string> found;
+  } choices[] = {{{"JPG", "TXT"}, {}}, {{""}, {}}, {{"WAV"}, {}}, {{}, {}}};
+  for (auto& choice : choices) {
+    SearchArea area{};
+    dos.SetDiskTransferArea(&area, true);
+    for (int rc = dos.FindFirst("A:\\D\\*.*", 0xFF, choice.extensions); rc == 0;
+         rc = dos.FindNext()) {
+      const std::string name = NameIn(area);
+      ASSERT_GE(dos.SearchPosition(), 1u);
+      ASSERT_LE(dos.SearchPosition(), whole.size());
+      EXPECT_EQ(whole[dos.SearchPosition() - 1], name);
+      std::size_t dot = name.find('.', 1);
+      std::string extension =
+          dot == std::string::npos || name[0] == '.' ? "" : name.substr(dot + 1);
+      EXPECT_NE(std::find(choice.extensions.begin(), choice.extensions.end(), extension),
+                choice.extensions.end())
+          << name;
+      choice.found.push_back(name);
+    }
+  }
+  EXPECT_EQ(choices[0].found.size(), 4u);  // three pictures and x.mid.txt
+  // In the order of the host names: "read me" before "readme".
+  EXPECT_EQ(choices[1].found, (std::vector<std::string>{".", "..", AliasOf("read me", {"readme"}),
+                                                        "README", AliasOf("trailing.", {})}));
+  EXPECT_TRUE(choices[2].found.empty());
+  EXPECT_TRUE(choices[3].found.empty());
+}
+
 TEST(DosServicesSearch, KeepsAliasesWhenTheDirectoryIsListedAgain) {
   TestMachine m;
   m.WriteFile("A/a long name.mid", "1");
