@@ -4,6 +4,7 @@
 
 #include "screen/status_area.h"
 #include "tests/support/case_name.h"
+#include "tests/support/step_cases.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -101,16 +102,7 @@ TEST(ShowPath, CutsALongPathTo34Bytes) {
   EXPECT_EQ(m.Row(1).substr(44), "A:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD");
 }
 
-struct StepCase {
-  const char* what;
-  int viewCount, topIndex, cursorRow;
-  bool down;
-  int topAfter, rowAfter;
-};
-
-void PrintTo(const StepCase& c, std::ostream* out) {
-  *out << c.what;
-}
+using test::StepCase;
 
 class StepTest : public ::testing::TestWithParam<StepCase> {};
 
@@ -118,7 +110,7 @@ TEST_P(StepTest, MovesTheCursorAndScrollsAtTheEdges) {
   TestMachine m;
   auto& state = m.State();
   const auto& c = GetParam();
-  FillView(state, c.viewCount);
+  FillView(state, c.count);
   state.topIndex = c.topIndex;
   state.cursorRow = c.cursorRow;
   DrawPage(state, state.topIndex);
@@ -133,22 +125,13 @@ TEST_P(StepTest, MovesTheCursorAndScrollsAtTheEdges) {
   // Whatever scrolled, the page shows the entries from topIndex on.
   for (int r = 0; r < 20; ++r) {
     int e = state.topIndex + r;
-    std::string expected = e < c.viewCount ? "  F" + std::to_string(e) : "";
+    std::string expected = e < c.count ? "  F" + std::to_string(e) : "";
     EXPECT_EQ(ListRow(m, r).substr(0, expected.size()), expected) << "row " << r;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StepTest,
-    ::testing::Values(StepCase{"down on the last item of a short list stays", 7, 0, 6, true, 0, 6},
-                      StepCase{"down on the last item stays", 25, 5, 19, true, 5, 19},
-                      StepCase{"down on the last row scrolls", 25, 0, 19, true, 1, 19},
-                      StepCase{"down inside the page", 25, 0, 3, true, 0, 4},
-                      StepCase{"down in an empty list stays", 0, 0, 0, true, 0, 0},
-                      StepCase{"up on the first row scrolls", 25, 3, 0, false, 2, 0},
-                      StepCase{"up on the first item stays", 25, 0, 0, false, 0, 0},
-                      StepCase{"up inside the page", 25, 0, 5, false, 0, 4}),
-    test::NameOfRow());
+INSTANTIATE_TEST_SUITE_P(Table, StepTest, ::testing::ValuesIn(test::StepCases()),
+                         test::NameOfRow());
 
 TEST(DrawCursorRow, HighlightsInTheCursorColour) {
   TestMachine m;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/case_name.h"
+#include "tests/support/step_cases.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -32,16 +33,7 @@ ListRows Rows(TextScreen& screen, int count, bool lineEnd) {
   };
 }
 
-struct StepCase {
-  const char* what;
-  int count, topIndex, cursorRow;
-  bool down;
-  int topAfter, rowAfter;
-};
-
-void PrintTo(const StepCase& c, std::ostream* out) {
-  *out << c.what;
-}
+using test::StepCase;
 
 class StepWindowTest : public ::testing::TestWithParam<StepCase> {};
 
@@ -69,17 +61,8 @@ TEST_P(StepWindowTest, MovesOrScrollsAndShowsTheItemsFromTheTop) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StepWindowTest,
-    ::testing::Values(StepCase{"DownInsideThePage", 25, 0, 3, true, 0, 4},
-                      StepCase{"DownOnTheLastRowScrolls", 25, 0, 19, true, 1, 19},
-                      StepCase{"DownOnTheLastItemStays", 25, 5, 19, true, 5, 19},
-                      StepCase{"DownOnAShortListsLastItemStays", 7, 0, 6, true, 0, 6},
-                      StepCase{"DownInAnEmptyListStays", 0, 0, 0, true, 0, 0},
-                      StepCase{"UpInsideThePage", 25, 0, 5, false, 0, 4},
-                      StepCase{"UpOnTheFirstRowScrolls", 25, 3, 0, false, 2, 0},
-                      StepCase{"UpOnTheFirstItemStays", 25, 0, 0, false, 0, 0}),
-    test::NameOfRow());
+INSTANTIATE_TEST_SUITE_P(Table, StepWindowTest, ::testing::ValuesIn(test::StepCases()),
+                         test::NameOfRow());
 
 // Both ways of scrolling leave the same cells: the lists differ in how they print, not in what
 // the user sees.
