@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "launcher/demo_files.h"
 #include "platform/machine_state.h"
@@ -14,22 +13,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 TEST(NavigationTmux, WalksATreeAcrossDrivesAndQuits) {
   if (!TmuxSession::Installed()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
   const fs::path root = tmux.dir();
-  Write(root / "config/QRX.CFG",
-        "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=1\r\n*EXEC_END\r\n"
-        "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
-  Write(root / "a/top.mid", MakeMidiFile("Top tune"));
-  Write(root / "a/music/rcp/deep.rcp", MakeRcpFile("Deep song"));
-  Write(root / "a/music/mid/one.mid", MakeMidiFile("One"));
-  Write(root / "b/other.mid", MakeMidiFile("On drive B"));
+  TmuxSession::WriteFile(
+      root / "config/QRX.CFG",
+      "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=1\r\n*EXEC_END\r\n"
+      "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
+  TmuxSession::WriteFile(root / "a/top.mid", MakeMidiFile("Top tune"));
+  TmuxSession::WriteFile(root / "a/music/rcp/deep.rcp", MakeRcpFile("Deep song"));
+  TmuxSession::WriteFile(root / "a/music/mid/one.mid", MakeMidiFile("One"));
+  TmuxSession::WriteFile(root / "b/other.mid", MakeMidiFile("On drive B"));
   MachineState machine;
   machine.drives[0] = DriveMapping{(root / "a").string(), false};
   machine.drives[1] = DriveMapping{(root / "b").string(), false};

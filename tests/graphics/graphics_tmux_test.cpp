@@ -16,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;
@@ -73,15 +69,16 @@ TEST(GraphicsTmux, APictureShownBeforeAPlayIsBackAfterIt) {
   fs::create_directories(root / "config");
   fs::create_directories(root / "run");
   // Pictures through a PROGRAM row (no graphics copy), music through EXEC (code 2).
-  Write(root / "config/QRX.CFG", "*PLAYER\r\n1:PAINT=" + painter.string() +
-                                     "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n*EXEC_END\r\n"
-                                     "*PROGRAM\r\n.DOC=" +
-                                     painter.string() +
-                                     " %\r\n*PROGRAM_END\r\n"
-                                     "*QRXOPT\r\nS1\r\nG-\r\nC6\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
-  Write(root / "music/1pic.doc", "picture");
-  Write(root / "music/2scr.mid", "scribble");
-  Write(root / "music/3rep.doc", "report");
+  TmuxSession::WriteFile(root / "config/QRX.CFG",
+                         "*PLAYER\r\n1:PAINT=" + painter.string() +
+                             "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n*EXEC_END\r\n"
+                             "*PROGRAM\r\n.DOC=" +
+                             painter.string() +
+                             " %\r\n*PROGRAM_END\r\n"
+                             "*QRXOPT\r\nS1\r\nG-\r\nC6\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+  TmuxSession::WriteFile(root / "music/1pic.doc", "picture");
+  TmuxSession::WriteFile(root / "music/2scr.mid", "scribble");
+  TmuxSession::WriteFile(root / "music/3rep.doc", "report");
   const fs::path log = root / "painter.log";
 
   ASSERT_TRUE(tmux.StartShell(100, 30));

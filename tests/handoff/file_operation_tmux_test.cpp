@@ -45,14 +45,15 @@ class FileOperationTmuxTest : public ::testing::Test {
     qrx_ = fs::path(KV_BUILD_DIR) / "qrx";
     ASSERT_TRUE(fs::exists(qrx_));
     root_ = tmux_.dir();
-    Write(root_ / "config/QRX.CFG",
-          "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=1\r\n*EXEC_END\r\n"
-          "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
-    Write(music() / "other.mid", MakeMidiFile("Other"));
-    Write(music() / "solo.rcp", MakeRcpFile("Solo"));
-    Write(music() / "solo.lyr", "solo words");
-    Write(music() / "song.mid", MakeMidiFile("Song"));
-    Write(music() / "song.lyr", "song words");
+    TmuxSession::WriteFile(
+        root_ / "config/QRX.CFG",
+        "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=1\r\n*EXEC_END\r\n"
+        "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
+    TmuxSession::WriteFile(music() / "other.mid", MakeMidiFile("Other"));
+    TmuxSession::WriteFile(music() / "solo.rcp", MakeRcpFile("Solo"));
+    TmuxSession::WriteFile(music() / "solo.lyr", "solo words");
+    TmuxSession::WriteFile(music() / "song.mid", MakeMidiFile("Song"));
+    TmuxSession::WriteFile(music() / "song.lyr", "song words");
     fs::create_directories(root_ / "b/dest");
     fs::create_directories(root_ / "run");
   }
@@ -60,10 +61,6 @@ class FileOperationTmuxTest : public ::testing::Test {
     if (!unmount_.empty()) std::system(("umount -l " + TmuxSession::Quoted(unmount_)).c_str());
   }
 
-  static void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   fs::path music() const { return root_ / "a/music"; }
   std::vector<std::string> Sources() const {
     std::vector<std::string> names;
@@ -174,7 +171,7 @@ TEST_F(FileOperationTmuxTest, AMoveOntoTheSourceUnderAnotherNameKeepsEverySource
 
 TEST_F(FileOperationTmuxTest, AMoveToAFullDiskKeepsEverySource) {
   // A companion larger than any file may grow: its copy fails as on a full disk.
-  Write(music() / "song.lyr", std::string(256 * 1024, 'w'));
+  TmuxSession::WriteFile(music() / "song.lyr", std::string(256 * 1024, 'w'));
   MoveFailsAndKeepsEverySource("B:\\DEST", "trap '' XFSZ; ulimit -f 64; ");
   EXPECT_TRUE(fs::is_empty(root_ / "b/dest"));  // no copy, torn or whole, and no temporary file
 }

@@ -42,10 +42,6 @@ class PlayTmuxTest : public ::testing::Test {
     fs::create_directories(tmux_.dir() / "run");
   }
 
-  void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
   // QRX.CFG with player 1 for the MIDI types, or for the extensions given.
   void Configure(const std::string& playerCommand,
                  const std::vector<std::string>& exec = {".MID=1"}) {
@@ -54,7 +50,7 @@ class PlayTmuxTest : public ::testing::Test {
     configuration.players = {"1:PLAY =" + playerCommand + "\t-"};
     configuration.exec = exec;
     configuration.qrxOpt = {"S1", "G-"};
-    Write(config_ / "QRX.CFG", configuration.Text());
+    TmuxSession::WriteFile(config_ / "QRX.CFG", configuration.Text());
   }
 
   // The selector's screen while it lists the music folder.
@@ -88,11 +84,11 @@ const char* kRecorder =
 
 TEST_F(PlayTmuxTest, ReturnRunsThePlayerInTheFilesDirectoryAndComesBackOnTheSameRow) {
   const fs::path recorder = tmux_.dir() / "recorder";
-  Write(recorder, kRecorder);
+  TmuxSession::WriteFile(recorder, kRecorder);
   fs::permissions(recorder, fs::perms::owner_all);
   Configure(recorder.string() + " -v");
   for (const char* name : {"a.mid", "b.mid", "c.mid", "d.mid"})
-    Write(music_ / name, MakeMidiFile(name));
+    TmuxSession::WriteFile(music_ / name, MakeMidiFile(name));
   Start();
   const std::string list = R"(
   A       .MID a.mid
@@ -122,11 +118,11 @@ TEST_F(PlayTmuxTest, ReturnRunsThePlayerInTheFilesDirectoryAndComesBackOnTheSame
 
 TEST_F(PlayTmuxTest, AFileNamedWithShellMetacharactersIsPlayedAsAFile) {
   const fs::path recorder = tmux_.dir() / "recorder";
-  Write(recorder, kRecorder);
+  TmuxSession::WriteFile(recorder, kRecorder);
   fs::permissions(recorder, fs::perms::owner_all);
   Configure(recorder.string());
   const std::string hostile = "-x;y $(touch PWNED) `touch TICK` |z\".mid";
-  Write(music_ / hostile, MakeMidiFile("Hostile"));
+  TmuxSession::WriteFile(music_ / hostile, MakeMidiFile("Hostile"));
   Start();
   const std::string list = "  " + NameField(AssignDosNames({hostile})[0]) + " Hostile";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
@@ -150,7 +146,7 @@ TEST_F(PlayTmuxTest, TimidityRendersTheSongToAWaveFile) {
   const char* small = "/etc/timidity/timgm6mb.cfg";
   Configure(fs::exists(small) ? "timidity -c " + std::string(small) + " -Ow -o OUT.WAV"
                               : "timidity -Ow -o OUT.WAV");
-  Write(music_ / "song.mid", MakeMidiFile("Scale"));
+  TmuxSession::WriteFile(music_ / "song.mid", MakeMidiFile("Scale"));
   Start();
   const std::string list = "  SONG    .MID Scale";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
@@ -174,15 +170,16 @@ class JukeboxTmuxTest : public PlayTmuxTest, public ::testing::WithParamInterfac
   // folder and of its subfolder.
   void MakeFolders() {
     recorder_ = tmux_.dir() / "recorder";
-    Write(recorder_, std::string(kRecorder) +
-                         "echo x >> \"$0.count\"\n"
-                         "if [ \"$(wc -l < \"$0.count\")\" -eq 2 ]; then exec sleep 60; fi\n");
+    TmuxSession::WriteFile(
+        recorder_, std::string(kRecorder) +
+                       "echo x >> \"$0.count\"\n"
+                       "if [ \"$(wc -l < \"$0.count\")\" -eq 2 ]; then exec sleep 60; fi\n");
     fs::permissions(recorder_, fs::perms::owner_all);
     Configure(recorder_.string(), {".MID=1", ".PI =1"});
     fs::create_directories(music_ / "sub");
-    Write(music_ / "sub" / "c.mid", MakeMidiFile("Sea"));
-    Write(music_ / "a.mid", MakeMidiFile("Hills"));
-    Write(music_ / "moon.pi", MakePiFile("Moon"));
+    TmuxSession::WriteFile(music_ / "sub" / "c.mid", MakeMidiFile("Sea"));
+    TmuxSession::WriteFile(music_ / "a.mid", MakeMidiFile("Hills"));
+    TmuxSession::WriteFile(music_ / "moon.pi", MakePiFile("Moon"));
   }
   // C.MID from the start folder, then A.MID and MOON.PI from the one above; the cursor stays
   // on MOON.PI, and f7 shows the queue.
@@ -240,7 +237,7 @@ class JukeboxTmuxTest : public PlayTmuxTest, public ::testing::WithParamInterfac
 
 TEST_P(JukeboxTmuxTest, PlaysTheQueueOneFileAfterAnotherAndGivesTheListBack) {
   MakeFolders();
-  Write(recorder_.string() + ".count", "x\nx\n");  // none of the plays waits
+  TmuxSession::WriteFile(recorder_.string() + ".count", "x\nx\n");  // none of the plays waits
   QueueThree();
   tmux_.Keys("p");
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return Played().size() == 6; })) << tmux_.Screen();

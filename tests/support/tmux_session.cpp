@@ -42,6 +42,11 @@ std::string TmuxSession::Quoted(const std::string& text) {
   return out + "'";
 }
 
+void TmuxSession::WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 bool TmuxSession::Contains(const std::vector<std::string>& rows, const std::string& text) {
   for (const auto& row : rows)
     if (row.find(text) != std::string::npos) return true;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TmuxSession;
-
-void Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Cells of the list's empty rows (the folder holds two files) that show something: the picture
 // drawn in block and sextant symbols.
@@ -39,13 +34,13 @@ TEST(ViewTmux, APictureViewedStaysBehindTheListAcrossASongUntilPClearsIt) {
   fs::create_directories(root / "music");
   fs::create_directories(root / "config");
   fs::create_directories(root / "run");
-  Write(root / "config/QRX.CFG",
-        "*PLAYER\r\n1:PAINT=" + (build / "kv-test-painter").string() +
-            "\t-\r\n2:NONE =true\t-\r\n3:VIEW =" + (build / "qrx-view").string() +
-            "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.MAG=3\r\n*EXEC_END\r\n"
-            "*QRXOPT\r\nS1\r\nG-\r\nC6\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
-  Write(root / "music/moon.mag", MakeMagFile("Moonlit night", DrawMoonlitNight()));
-  Write(root / "music/song.mid", "scribble");
+  TmuxSession::WriteFile(root / "config/QRX.CFG",
+                         "*PLAYER\r\n1:PAINT=" + (build / "kv-test-painter").string() +
+                             "\t-\r\n2:NONE =true\t-\r\n3:VIEW =" + (build / "qrx-view").string() +
+                             "\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.MAG=3\r\n*EXEC_END\r\n"
+                             "*QRXOPT\r\nS1\r\nG-\r\nC6\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+  TmuxSession::WriteFile(root / "music/moon.mag", MakeMagFile("Moonlit night", DrawMoonlitNight()));
+  TmuxSession::WriteFile(root / "music/song.mid", "scribble");
 
   ASSERT_TRUE(tmux.StartShell(80, 25));
   const fs::path log = root / "painter.log";
