@@ -40,8 +40,8 @@ inline void CheckDecoder(std::string_view file, PictureFormat format) {
   for (uint8_t index : picture.pixels) Check(index < picture.palette.size());
 
   const Picture reduced = ReduceTo16Colours(picture);
-  Check(reduced.palette.size() == kScreenColours);
-  for (uint8_t index : reduced.pixels) Check(index < kScreenColours);
+  Check(reduced.palette.size() == kHardwareColours);
+  for (uint8_t index : reduced.pixels) Check(index < kHardwareColours);
 
   if (picture.pixels.size() > kReencodedPixels) return;
   const std::string again = format == PictureFormat::kMag ? EncodeMag(picture, picture.comment)

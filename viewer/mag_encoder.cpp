@@ -17,7 +17,7 @@ void SetLittleEndian(std::string& out, std::size_t at, uint32_t value, int bytes
 }  // namespace
 
 std::string EncodeMag(const Picture& picture, std::string_view comment) {
-  const MagLayout layout = MagLayoutFor(picture.palette.size() > kScreenColours);
+  const MagLayout layout = MagLayoutFor(picture.palette.size() > kHardwareColours);
   const MagGeometry g = MagGeometryFor(layout, picture.x, picture.width);
   const int lineBytes = g.unitsPerLine * kMagUnitBytes;
 

@@ -84,7 +84,7 @@ Run LongestRun(const std::vector<uint8_t>& buffer, int64_t at, int width, int ex
 }  // namespace
 
 std::string EncodePi(const Picture& picture, std::string_view comment, std::string_view model) {
-  const int colours = picture.palette.size() > kScreenColours ? 256 : 16;
+  const int colours = picture.palette.size() > kHardwareColours ? 256 : 16;
   std::string file = std::string(kPiSignature) + std::string(comment) + kPiCommentEnd + kPiTextEnd;
   file += std::string(3, '\0');  // mode (a palette follows), aspect n and m
   file += static_cast<char>(colours == 256 ? 8 : 4);

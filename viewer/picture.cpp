@@ -97,7 +97,7 @@ Colour MeanAtLevels(const std::vector<UsedColour>& used, Box box) {
 // weighted median, until there are 16 boxes or no box holds two colours.
 std::vector<Colour> MedianCut(std::vector<UsedColour> used) {
   std::vector<Box> boxes{{0, used.size()}};
-  while (boxes.size() < kScreenColours) {
+  while (boxes.size() < kHardwareColours) {
     std::size_t chosen = boxes.size();
     int axis = 0;
     double worst = -1;
@@ -153,15 +153,15 @@ uint8_t LevelValue(int level) {
 
 Picture ReduceTo16Colours(const Picture& picture) {
   Picture reduced = picture;
-  reduced.palette.assign(kScreenColours, Colour{});
-  if (picture.palette.size() <= kScreenColours) {
+  reduced.palette.assign(kHardwareColours, Colour{});
+  if (picture.palette.size() <= kHardwareColours) {
     for (std::size_t i = 0; i < picture.palette.size(); ++i)
       reduced.palette[i] = AtLevels(picture.palette[i]);
     return reduced;
   }
   std::vector<UsedColour> used = UsedColours(picture);
   std::vector<Colour> chosen;
-  if (used.size() <= kScreenColours) {
+  if (used.size() <= kHardwareColours) {
     for (const UsedColour& u : used) chosen.push_back(AtLevels(u.colour));
   } else {
     chosen = MedianCut(std::move(used));
@@ -179,8 +179,8 @@ Picture ReduceTo16Colours(const Picture& picture) {
   return reduced;
 }
 
-std::array<PaletteLevels, kScreenColours> PaletteLevelsOf(const Picture& reduced) {
-  std::array<PaletteLevels, kScreenColours> levels{};
+std::array<PaletteLevels, kHardwareColours> PaletteLevelsOf(const Picture& reduced) {
+  std::array<PaletteLevels, kHardwareColours> levels{};
   for (std::size_t i = 0; i < levels.size() && i < reduced.palette.size(); ++i) {
     const Colour& c = reduced.palette[i];
     levels[i] = PaletteLevels{.blue = static_cast<uint8_t>(ChannelLevel(c.blue)),

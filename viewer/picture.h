@@ -14,7 +14,6 @@
 
 namespace kv {
 
-inline constexpr int kScreenColours = 16;
 // Larger than any PC-98 screen by far; a size beyond it is taken as damage, which keeps a
 // hostile header from asking for gigabytes.
 inline constexpr int kMaxPictureSide = 2048;
@@ -43,7 +42,7 @@ struct Picture {
 // What the graphics page and the palette ports receive.
 struct ScreenImage {
   std::vector<uint8_t> pixels;  // kGraphicsWidth * kGraphicsHeight colours 0..15, row by row
-  std::array<PaletteLevels, kScreenColours> palette;
+  std::array<PaletteLevels, kHardwareColours> palette;
 };
 
 // Decodes a MAG or PI file by its signature. False with a one-line reason when the bytes are not
@@ -60,7 +59,7 @@ uint8_t LevelValue(int level);
 Picture ReduceTo16Colours(const Picture& picture);
 
 // The palette ports' form of a reduced picture's palette.
-std::array<PaletteLevels, kScreenColours> PaletteLevelsOf(const Picture& reduced);
+std::array<PaletteLevels, kHardwareColours> PaletteLevelsOf(const Picture& reduced);
 
 // The picture on the 640 x 400 screen at its own position, its lines doubled when it was made for
 // 200 lines, cut at the screen's edges; the rest of the screen is colour 0.

@@ -80,7 +80,7 @@ int Show(const Picture& picture, std::ostream& err) {
   graphics.WritePort(kPortAccessPage, 0);
   graphics.WritePort(kPortDisplayPage, 0);
   uint8_t table[kDriverTableBytes] = {};
-  for (int c = 0; c < kScreenColours; ++c) {
+  for (int c = 0; c < kHardwareColours; ++c) {
     const PaletteLevels& levels = image.palette[c];
     graphics.WritePort(kPortPaletteSelect, c);
     graphics.WritePort(kPortPaletteBlue, levels.blue);
