@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace kv {
 
 std::string TerminalProblem() {
@@ -50,13 +52,7 @@ void RestoreTerminalScreen() {
     // The common forms: keypad off, cursor on, plain colours, the normal screen.
     reset += "\x1b[?1l\x1b>\x1b[?25h\x1b[0m\x1b[?1049l";
   }
-  std::size_t done = 0;
-  while (done < reset.size()) {
-    ssize_t n = write(fd, reset.data() + done, reset.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(fd, reset);
   close(fd);
 }
 

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace kv {
 namespace {
 
@@ -107,17 +109,6 @@ int OpenTemporary(const std::string& temp, int& fd) {
     return 0;
   }
   return ELOOP;
-}
-
-int WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 int WriteTemporary(int fd, std::string_view bytes, int mode) {

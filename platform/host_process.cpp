@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/write_all.h"
+
 extern char** environ;
 
 namespace kv {
@@ -75,17 +77,6 @@ bool Redirect(const std::string& path, int fd, int flags) {
   if (dup2(opened, fd) < 0) return false;
   close(opened);
   return true;
-}
-
-void WriteAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
 }
 
 // The environment with PWD naming the folder the child starts in, as a shell would leave it.
@@ -193,7 +184,7 @@ void GiveTerminal(int tty, pid_t group) {
       error = errno;
     }
   }
-  WriteAll(reportFd, &error, sizeof error);
+  WriteAll(reportFd, {reinterpret_cast<const char*>(&error), sizeof error});
   _exit(127);
 }
 
@@ -261,7 +252,7 @@ void OnKeeperSignal(int signal) {
     }
   }
   report.ctrlBreak = gKeeperCtrlBreak;
-  WriteAll(reportFd, &report, sizeof report);
+  WriteAll(reportFd, {reinterpret_cast<const char*>(&report), sizeof report});
   _exit(0);
 }
 

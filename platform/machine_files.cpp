@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace kv {
 namespace {
 
@@ -69,16 +71,10 @@ bool WriteMachineFile(const std::string& machineDir, std::string_view name, std:
     return false;
   }
   bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      message = Reason("write", temp);
-      ok = false;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
+  if (int error = WriteAll(fd, bytes)) {
+    errno = error;
+    message = Reason("write", temp);
+    ok = false;
   }
   if (close(fd) != 0 && ok) {
     message = Reason("write", temp);

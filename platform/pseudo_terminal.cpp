@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/write_all.h"
+
 namespace kv {
 namespace {
 
@@ -166,12 +168,7 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
 }
 
 void PseudoTerminal::Send(std::string_view bytes) {
-  while (!bytes.empty() && master_ >= 0) {
-    ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (master_ >= 0) WriteAll(master_, bytes);
 }
 
 ProgramOutcome PseudoTerminal::Stop() {

@@ -26,6 +26,7 @@
 #include "platform/terminal_output.h"
 #include "platform/terminal_picture.h"
 #include "platform/terminal_render.h"
+#include "platform/write_all.h"
 
 namespace kv {
 namespace {
@@ -77,28 +78,18 @@ constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
 
 void IgnoreForChild(int) {}
 
-void WriteFd(int fd, const char* text) {
-  std::size_t length = std::strlen(text);
-  while (length > 0) {
-    ssize_t n = write(fd, text, length);
-    if (n <= 0) return;
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
-  if (gKittyPushed.exchange(false) && fd >= 0) WriteFd(fd, kKittyPop);
+  if (gKittyPushed.exchange(false) && fd >= 0) WriteAll(fd, kKittyPop);
   // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
   // where SIGTTOU would stop us for good.
   sigset_t ttou, before;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &before);
-  if (gImageShown.exchange(false) && fd >= 0) WriteFd(fd, gImageDelete);
-  if (fd >= 0) WriteFd(fd, gPlainCode);
+  if (gImageShown.exchange(false) && fd >= 0) WriteAll(fd, gImageDelete);
+  if (fd >= 0) WriteAll(fd, gPlainCode);
   endwin();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
@@ -438,7 +429,7 @@ void Terminal::Impl::FinishProbe() {
     kitty = true;
     keypad(keys, FALSE);  // raw bytes, decoded by us
     gKittyPushed = true;
-    WriteFd(fileno(tty), kKittyPush);
+    WriteAll(fileno(tty), kKittyPush);
   }
 }
 
@@ -455,7 +446,7 @@ void Terminal::Impl::Stop() {
   CompleteProbe();  // an answer that came after the end would be typed at the shell
   state = State::kFinished;
   if (gActive.exchange(false)) {
-    if (gKittyPushed.exchange(false)) WriteFd(fileno(tty), kKittyPop);
+    if (gKittyPushed.exchange(false)) WriteAll(fileno(tty), kKittyPop);
     HandOver(true);
     endwin();
   }
@@ -483,7 +474,7 @@ void Terminal::Impl::Pause() {
   CompleteProbe();
   paused = true;
   if (gActive.exchange(false)) {
-    if (gKittyPushed.exchange(false)) WriteFd(gTtyFd, kKittyPop);
+    if (gKittyPushed.exchange(false)) WriteAll(gTtyFd, kKittyPop);
     HandOver(true);
     endwin();
   }
@@ -511,7 +502,7 @@ void Terminal::Impl::Resume() {
   gActive = true;
   if (kitty) {
     gKittyPushed = true;
-    WriteFd(gTtyFd, kKittyPush);
+    WriteAll(gTtyFd, kKittyPush);
   }
   redrawAll = true;
 }
@@ -728,7 +719,7 @@ void Terminal::Impl::Send() {
     probeDeadline = Clock::now() + std::chrono::milliseconds(kProbeMs);
   }
   if (bytes.empty()) return;
-  WriteFd(fileno(tty), bytes.c_str());
+  WriteAll(fileno(tty), bytes);
   bytes.clear();
 }
 
