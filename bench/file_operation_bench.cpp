@@ -11,7 +11,7 @@
 
 #include "launcher/batch_interpreter.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "launcher/demo_files.h"
-#include "platform/host_process.h"
+#include "platform/host/host_process.h"
 #include "viewer/mag_decoder.h"
 #include "viewer/pi_decoder.h"
 #include "viewer/picture.h"

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "launcher/demo_files.h"
-#include "platform/expanded_memory.h"
-#include "platform/host_process.h"
-#include "platform/machine_files.h"
-#include "platform/machine_state.h"
+#include "platform/host/host_process.h"
+#include "platform/machine/expanded_memory.h"
+#include "platform/machine/machine_files.h"
+#include "platform/machine/machine_state.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "frame/startup.h"
-#include "platform/dos_services.h"
-#include "platform/emulated_machine.h"
-#include "platform/key_input.h"
-#include "platform/text_screen.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/emulated_machine.h"
+#include "platform/machine/key_input.h"
+#include "platform/machine/text_screen.h"
 
 int main() {
   std::string message;

@@ -28,11 +28,11 @@
 #include "frame/shared_state.h"
 #include "frame/text_util.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_names.h"
-#include "platform/dos_services.h"
-#include "platform/graphics_memory.h"
-#include "platform/key_input.h"
-#include "platform/text_screen.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/machine/key_input.h"
+#include "platform/machine/text_screen.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bench/song_folder.h"
-#include "platform/graphics_memory.h"
-#include "platform/host_process.h"
-#include "platform/machine_state.h"
-#include "platform/pseudo_terminal.h"
+#include "platform/host/host_process.h"
+#include "platform/host/pseudo_terminal.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/machine/machine_state.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "catalogue/sort.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"

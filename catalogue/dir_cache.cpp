@@ -7,7 +7,7 @@
 #include "catalogue/file_services.h"
 #include "catalogue/scan.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
 

@@ -2,7 +2,7 @@
 
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/list_view.h"
 

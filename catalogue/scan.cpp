@@ -11,7 +11,7 @@
 #include "catalogue/sort.h"
 #include "catalogue/title_reader.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/status_area.h"
 
 namespace kv {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "frame/error_trap.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace kv {
 

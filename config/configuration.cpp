@@ -6,7 +6,7 @@
 #include "catalogue/text_file.h"
 #include "config/option_states.h"
 #include "frame/error_trap.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include "config/player_choice.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"

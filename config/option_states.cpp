@@ -5,7 +5,7 @@
 #include "catalogue/file_services.h"
 #include "config/configuration.h"
 #include "frame/error_trap.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "screen/colours.h"
 
 namespace kv {

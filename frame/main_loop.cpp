@@ -19,7 +19,7 @@
 #include "handoff/file_operation.h"
 #include "handoff/hand_off.h"
 #include "handoff/jukebox.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/function_menu.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "frame/startup.h"
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/emulated_machine.h"
-#include "platform/program_runner.h"
-#include "platform/selector_end.h"
-#include "platform/terminal.h"
-#include "platform/text_screen.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/emulated_machine.h"
+#include "platform/machine/selector_end.h"
+#include "platform/machine/text_screen.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/program_runner.h"
+#include "platform/terminal/terminal.h"
 
 int main(int argc, char** argv) {
   std::string tail;

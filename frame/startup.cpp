@@ -12,8 +12,8 @@
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
 #include "handoff/resume_state.h"
-#include "platform/dos_errors.h"
-#include "platform/sjis_display.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/host/sjis_display.h"
 #include "screen/list_view.h"
 
 namespace kv {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "frame/shared_state.h"
-#include "platform/selector_end.h"
+#include "platform/machine/selector_end.h"
 
 namespace kv {
 

@@ -1,5 +1,5 @@
-// Byte-string helpers shared by every subsystem (with those of platform/sjis_bytes.h). Texts are
-// Shift JIS bytes; nothing here decodes them, but the few operations that must not split a
+// Byte-string helpers shared by every subsystem (with those of platform/host/sjis_bytes.h). Texts
+// are Shift JIS bytes; nothing here decodes them, but the few operations that must not split a
 // double-byte character know its lead bytes.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sjis_bytes.h"
+#include "platform/host/sjis_bytes.h"
 
 namespace kv {
 

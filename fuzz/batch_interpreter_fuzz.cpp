@@ -14,8 +14,8 @@
 #include "fuzz/fuzz_machine.h"
 #include "launcher/batch_interpreter.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_services.h"
-#include "platform/memory_files.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/memory_files.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "config/option_states.h"
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
-#include "platform/dos_services.h"
-#include "platform/graphics_memory.h"
-#include "platform/key_input.h"
-#include "platform/text_screen.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/machine/key_input.h"
+#include "platform/machine/text_screen.h"
 
 namespace {
 

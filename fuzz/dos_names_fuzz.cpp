@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_machine.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/dos_services.h"
-#include "platform/host_files.h"
-#include "platform/memory_files.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/host_files.h"
+#include "platform/machine/memory_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_machine.h"
 #include "launcher/launcher.h"
-#include "platform/expanded_memory.h"
+#include "platform/machine/expanded_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using kv::fuzz::Check;

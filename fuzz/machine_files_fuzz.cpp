@@ -10,9 +10,9 @@
 
 #include "fuzz/fuzz_machine.h"
 #include "graphics/palette.h"
-#include "platform/dos_memory.h"
-#include "platform/expanded_memory.h"
-#include "platform/graphics_memory.h"
+#include "platform/machine/dos_memory.h"
+#include "platform/machine/expanded_memory.h"
+#include "platform/machine/graphics_memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_machine.h"
-#include "platform/machine_state.h"
-#include "platform/selector_end.h"
+#include "platform/machine/machine_state.h"
+#include "platform/machine/selector_end.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using kv::fuzz::Check;

@@ -21,11 +21,11 @@
 #include "fuzz/fuzz_machine.h"
 #include "handoff/resume_state.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_services.h"
-#include "platform/graphics_memory.h"
-#include "platform/key_input.h"
-#include "platform/memory_files.h"
-#include "platform/text_screen.h"
+#include "platform/dos/dos_services.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/machine/key_input.h"
+#include "platform/machine/memory_files.h"
+#include "platform/machine/text_screen.h"
 
 namespace {
 

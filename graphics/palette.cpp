@@ -3,7 +3,7 @@
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "graphics/io_ports.h"
-#include "platform/palette_ports.h"
+#include "platform/machine/palette_ports.h"
 #include "screen/list_view.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "frame/shared_state.h"
-#include "platform/dos_memory.h"
+#include "platform/machine/dos_memory.h"
 
 namespace kv {
 

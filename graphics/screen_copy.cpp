@@ -2,7 +2,7 @@
 
 #include "graphics/ems_access.h"
 #include "graphics/io_ports.h"
-#include "platform/dos_memory.h"
+#include "platform/machine/dos_memory.h"
 
 namespace kv {
 namespace {

@@ -11,7 +11,7 @@
 #include "frame/main_loop.h"
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"

@@ -8,10 +8,10 @@
 
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
-#include "platform/console.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/sjis_display.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_names.h"
+#include "platform/host/sjis_display.h"
+#include "platform/terminal/console.h"
 
 namespace kv {
 namespace {

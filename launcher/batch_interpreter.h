@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_services.h"
-#include "platform/host_process.h"
-#include "platform/selector_end.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/host_process.h"
+#include "platform/machine/selector_end.h"
 
 namespace kv {
 

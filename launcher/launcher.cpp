@@ -13,11 +13,11 @@
 #include "handoff/hand_off.h"
 #include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
-#include "platform/console.h"
-#include "platform/dos_services.h"
-#include "platform/host_files.h"
-#include "platform/host_process.h"
-#include "platform/selector_end.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/host_files.h"
+#include "platform/host/host_process.h"
+#include "platform/machine/selector_end.h"
+#include "platform/terminal/console.h"
 
 namespace kv {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/emulated_machine.h"
+#include "platform/machine/emulated_machine.h"
 
 namespace kv {
 

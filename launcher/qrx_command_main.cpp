@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "launcher/batch_interpreter.h"
-#include "platform/dos_services.h"
-#include "platform/host_process.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/host_process.h"
 
 namespace {
 

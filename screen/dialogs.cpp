@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/error_trap.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"

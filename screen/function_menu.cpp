@@ -3,7 +3,7 @@
 #include "catalogue/file_services.h"
 #include "catalogue/scan.h"
 #include "frame/main_loop.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/list_view.h"
 

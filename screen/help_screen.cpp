@@ -2,7 +2,7 @@
 
 #include "catalogue/file_services.h"
 #include "frame/texts.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/colours.h"
 #include "screen/list_view.h"
 

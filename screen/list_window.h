@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "frame/shared_state.h"
-#include "platform/text_screen.h"
+#include "platform/machine/text_screen.h"
 
 namespace kv {
 

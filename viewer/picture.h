@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics_memory.h"
-#include "platform/palette_ports.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/machine/palette_ports.h"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 
 #include "catalogue/navigation.h"
 #include "frame/main_loop.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "launcher/demo_files.h"
-#include "platform/machine_state.h"
+#include "platform/machine/machine_state.h"
 #include "tests/support/tmux_session.h"
 
 namespace kv {

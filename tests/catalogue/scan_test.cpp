@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "launcher/demo_files.h"
-#include "platform/dos_names.h"
-#include "platform/key_codes.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

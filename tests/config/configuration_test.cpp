@@ -7,7 +7,7 @@
 
 #include "config/option_states.h"
 #include "frame/error_trap.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

@@ -4,7 +4,7 @@
 
 #include "config/configuration.h"
 #include "config/player_choice.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

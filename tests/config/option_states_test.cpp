@@ -10,7 +10,7 @@
 
 #include "config/configuration.h"
 #include "frame/error_trap.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

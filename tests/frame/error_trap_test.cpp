@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/texts.h"
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "frame/error_trap.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 

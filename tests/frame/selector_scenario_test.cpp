@@ -6,9 +6,9 @@
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_names.h"
-#include "platform/key_codes.h"
-#include "platform/selector_end.h"
+#include "platform/dos/dos_names.h"
+#include "platform/machine/key_codes.h"
+#include "platform/machine/selector_end.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "handoff/hand_off.h"
-#include "platform/dos_errors.h"
-#include "platform/memory_files.h"
-#include "platform/selector_end.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/machine/memory_files.h"
+#include "platform/machine/selector_end.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 

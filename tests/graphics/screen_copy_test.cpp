@@ -9,7 +9,7 @@
 
 #include "frame/startup.h"
 #include "launcher/demo_files.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 

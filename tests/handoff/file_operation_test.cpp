@@ -8,7 +8,7 @@
 
 #include "catalogue/scan.h"
 #include "frame/main_loop.h"
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/list_view.h"
 #include "tests/support/test_machine.h"
 

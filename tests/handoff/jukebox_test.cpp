@@ -9,8 +9,8 @@
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "graphics/screen_copy.h"
-#include "platform/dos_errors.h"
-#include "platform/key_codes.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/machine/key_codes.h"
 #include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 

@@ -13,7 +13,7 @@
 
 #include "catalogue/scan.h"
 #include "launcher/demo_files.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/support/tmux_session.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "handoff/hand_off.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {

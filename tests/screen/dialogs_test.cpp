@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.h"
+#include "platform/machine/key_codes.h"
 #include "screen/help_screen.h"
 #include "tests/support/test_machine.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/emulated_machine.h"
+#include "platform/machine/emulated_machine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/sjis_display.h"
+#include "platform/host/sjis_display.h"
 
 namespace kv::test {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "frame/shared_state.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kv::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_process.h"
+#include "platform/host/host_process.h"
 #include "tests/viewer/picture_fixtures.h"
 #include "viewer/picture.h"
 #include "viewer/picture_encoders.h"

@@ -1,0 +1,203 @@
+#include "platform/host/pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/write_all.h"
+
+namespace kv {
+namespace {
+
+// What xterm answers: a VT220 with the usual features, and the cursor at the top left.
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+constexpr std::string_view kDeviceAttributesQueryZero = "\x1b[0c";
+constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?62;22c";
+constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
+constexpr std::string_view kCursorPositionAnswer = "\x1b[1;1R";
+// The start of the kitty graphics question, whose image it names.
+constexpr std::string_view kKittyGraphicsQuery = "\x1b_Gi=31,";
+constexpr std::string_view kKittyGraphicsAnswer = "\x1b_Gi=31;OK\x1b\\";
+constexpr std::size_t kLongestQuery = kKittyGraphicsQuery.size();
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+PseudoTerminal::~PseudoTerminal() {
+  if (pid_ > 0 && !ended_) Stop();
+  if (master_ >= 0) close(master_);
+}
+
+bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::string& message) {
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  // Everything the child needs is made before the fork, so that the time from here to its exec
+  // is the same for every program started this way.
+  std::vector<std::string> arguments = call.arguments;
+  std::vector<std::string> environment = call.environment;
+  auto argv = Pointers(arguments);
+  auto envp = Pointers(environment);
+  output_.clear();
+  pending_.clear();
+  replies_.clear();
+  ended_ = false;
+  outcome_ = ProgramOutcome{};
+  started_ = Clock::now();
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    message = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    if (!call.workingDir.empty() && chdir(call.workingDir.c_str()) != 0) _exit(126);
+    execve(call.path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  master_ = master;
+  pid_ = pid;
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  lastOutput_ = started_;
+  return true;
+}
+
+void PseudoTerminal::Answer(std::string_view chunk) {
+  static constexpr std::string_view kQueries[][2] = {
+      {kDeviceAttributesQuery, kDeviceAttributesAnswer},
+      {kDeviceAttributesQueryZero, kDeviceAttributesAnswer},
+      {kCursorPositionQuery, kCursorPositionAnswer},
+  };
+  std::string text = pending_ + std::string(chunk);
+  std::size_t answered = 0;
+  for (std::size_t at = text.find('\x1b'); at != std::string::npos;
+       at = text.find('\x1b', at + 1)) {
+    for (const auto& [query, reply] : kQueries) {
+      if (text.compare(at, query.size(), query) != 0) continue;
+      Reply(reply);
+      answered = at + query.size();
+    }
+    if (kittyGraphics_ && text.compare(at, kKittyGraphicsQuery.size(), kKittyGraphicsQuery) == 0) {
+      Reply(kKittyGraphicsAnswer);
+      answered = at + kKittyGraphicsQuery.size();
+    }
+  }
+  // Only the tail can hold the start of a query that the next chunk completes.
+  std::size_t keep = text.size() > kLongestQuery - 1 ? text.size() - (kLongestQuery - 1) : 0;
+  pending_ = text.substr(std::max(keep, answered));
+}
+
+void PseudoTerminal::Reply(std::string_view reply) {
+  if (answerDelay_ == Clock::duration::zero()) {
+    Send(reply);
+    return;
+  }
+  replies_.emplace_back(Clock::now() + answerDelay_, std::string(reply));
+}
+
+void PseudoTerminal::SendDueReplies() {
+  auto now = Clock::now();
+  std::size_t sent = 0;
+  while (sent < replies_.size() && replies_[sent].first <= now) Send(replies_[sent++].second);
+  replies_.erase(replies_.begin(), replies_.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void PseudoTerminal::Reap(bool wait) {
+  if (pid_ <= 0 || ended_) return;
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+  if (done != pid_) return;
+  ended_ = true;
+  endedAt_ = Clock::now();
+  if (WIFEXITED(status)) {
+    outcome_.how = ProgramOutcome::How::kExited;
+    outcome_.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome_.how = ProgramOutcome::How::kSignalled;
+    outcome_.code = WTERMSIG(status);
+  }
+}
+
+bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
+  if (master_ < 0) return false;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto quietFrom = Clock::now();
+  char buffer[65536];
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= deadline) return false;
+    auto untilQuiet = quietFrom + std::chrono::milliseconds(quietMs) - now;
+    if (untilQuiet <= Clock::duration::zero()) return true;
+    SendDueReplies();
+    auto wait = untilQuiet;
+    if (!replies_.empty()) wait = std::min(wait, replies_.front().first - now);
+    int waitMs =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
+    struct pollfd fd {
+      master_, POLLIN, 0
+    };
+    int ready = poll(&fd, 1, waitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      lastOutput_ = quietFrom = Clock::now();
+      std::string_view chunk(buffer, static_cast<std::size_t>(n));
+      output_ += chunk;
+      Answer(chunk);
+      continue;
+    }
+    // The program has ended and closed its side (EIO on Linux).
+    Reap(true);
+    return true;
+  }
+}
+
+void PseudoTerminal::Send(std::string_view bytes) {
+  if (master_ >= 0) WriteAll(master_, bytes);
+}
+
+ProgramOutcome PseudoTerminal::Stop() {
+  if (pid_ > 0 && !ended_) {
+    kill(-pid_, SIGTERM);
+    for (int i = 0; i < 200 && !ended_; ++i) {
+      // Drain what it writes while it restores the terminal, so that it never blocks on a full
+      // pseudo-terminal.
+      char buffer[4096];
+      struct pollfd fd {
+        master_, POLLIN, 0
+      };
+      if (poll(&fd, 1, 10) > 0) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) Reap(true);
+        if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      }
+      Reap(false);
+    }
+    if (!ended_) {
+      kill(-pid_, SIGKILL);
+      Reap(true);
+    }
+  }
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+  return outcome_;
+}
+
+}  // namespace kv

@@ -1,0 +1,76 @@
+// A program run on a pseudo-terminal of our own, as a user's terminal would run it: the
+// benchmarks time the real selector from its start to its first wait for a key and count the
+// bytes it sends, without tmux or a terminal emulator in between. The terminal side answers the
+// queries a program makes at start (device attributes, cursor position) as xterm does, and
+// never claims the kitty keyboard protocol; asked to, it takes the images of the kitty graphics
+// protocol as kitty does (it answers the protocol's question with an OK).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/host/host_process.h"
+
+namespace kv {
+
+class PseudoTerminal {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  PseudoTerminal() = default;
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  // Starts the program of call (path, arguments, environment, working directory; the other
+  // fields are not used) in a session of its own whose controlling terminal, standard input and
+  // output is a new pseudo-terminal of rows x columns. False with a message when it cannot.
+  bool Start(const ProgramCall& call, int rows, int columns, std::string& message);
+
+  // Reads what the program writes until it has written nothing for quietMs, it has ended, or
+  // timeoutMs have passed since the call, answering its queries. True when it fell quiet (or
+  // ended) within the time.
+  bool ReadUntilQuiet(int quietMs, int timeoutMs);
+  // Types bytes at the terminal.
+  void Send(std::string_view bytes);
+  // Answers the question of the kitty graphics protocol as a terminal that speaks it.
+  void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
+  // Answers every query this late, as a terminal at the other end of a network does.
+  void DelayAnswers(int ms) { answerDelay_ = std::chrono::milliseconds(ms); }
+  // Ends the program (SIGTERM to its session, SIGKILL if it lingers) and waits for it; the
+  // outcome of its end, however it came.
+  ProgramOutcome Stop();
+
+  // Everything the program wrote (what it wrote while it ended included), and when it started
+  // and last wrote or ended.
+  const std::string& output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+  Clock::time_point started() const { return started_; }
+  Clock::time_point lastOutput() const { return lastOutput_; }
+  bool ended() const { return ended_; }
+  Clock::time_point endedAt() const { return endedAt_; }
+
+ private:
+  void Answer(std::string_view chunk);
+  void Reply(std::string_view reply);
+  void SendDueReplies();
+  void Reap(bool wait);
+
+  bool kittyGraphics_ = false;
+  Clock::duration answerDelay_{};
+  std::vector<std::pair<Clock::time_point, std::string>> replies_;  // sent when their time comes
+  int master_ = -1;
+  int pid_ = -1;
+  bool ended_ = false;
+  ProgramOutcome outcome_;
+  std::string output_;
+  std::string pending_;  // the end of the last chunk, where a query may have begun
+  Clock::time_point started_{};
+  Clock::time_point lastOutput_{};
+  Clock::time_point endedAt_{};
+};
+
+}  // namespace kv

@@ -1,0 +1,226 @@
+#include "platform/terminal/terminal_picture.h"
+
+#include <chafa.h>
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <type_traits>
+
+#include "platform/host/sjis_display.h"
+
+namespace kv {
+namespace {
+
+constexpr int kLevelScale = 17;  // 15 x 17 = 255
+
+// libchafa (with glib under it) is opened when the first picture is drawn, not at every start of
+// the selector, of which loading it took a sixth (bench/README.md). Its soname is its ABI.
+constexpr const char* kChafaLibrary = "libchafa.so.0";
+
+struct Chafa {
+  decltype(&chafa_symbol_map_new) symbolMapNew = nullptr;
+  decltype(&chafa_symbol_map_add_by_tags) symbolMapAddByTags = nullptr;
+  decltype(&chafa_symbol_map_unref) symbolMapUnref = nullptr;
+  decltype(&chafa_canvas_config_new) configNew = nullptr;
+  decltype(&chafa_canvas_config_set_geometry) configSetGeometry = nullptr;
+  decltype(&chafa_canvas_config_set_cell_geometry) configSetCellGeometry = nullptr;
+  decltype(&chafa_canvas_config_set_symbol_map) configSetSymbolMap = nullptr;
+  decltype(&chafa_canvas_config_set_canvas_mode) configSetCanvasMode = nullptr;
+  decltype(&chafa_canvas_config_unref) configUnref = nullptr;
+  decltype(&chafa_canvas_new) canvasNew = nullptr;
+  decltype(&chafa_canvas_draw_all_pixels) canvasDrawAllPixels = nullptr;
+  decltype(&chafa_canvas_get_char_at) canvasGetCharAt = nullptr;
+  decltype(&chafa_canvas_get_colors_at) canvasGetColorsAt = nullptr;
+  decltype(&chafa_canvas_unref) canvasUnref = nullptr;
+};
+
+// The library's functions, or null when it cannot be opened (the page then shows as lines).
+const Chafa* OpenChafa() {
+  static const Chafa* const opened = []() -> const Chafa* {
+    void* library = dlopen(kChafaLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Chafa chafa;
+    bool found = true;
+    auto find = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      found = found && function != nullptr;
+    };
+    find(chafa.symbolMapNew, "chafa_symbol_map_new");
+    find(chafa.symbolMapAddByTags, "chafa_symbol_map_add_by_tags");
+    find(chafa.symbolMapUnref, "chafa_symbol_map_unref");
+    find(chafa.configNew, "chafa_canvas_config_new");
+    find(chafa.configSetGeometry, "chafa_canvas_config_set_geometry");
+    find(chafa.configSetCellGeometry, "chafa_canvas_config_set_cell_geometry");
+    find(chafa.configSetSymbolMap, "chafa_canvas_config_set_symbol_map");
+    find(chafa.configSetCanvasMode, "chafa_canvas_config_set_canvas_mode");
+    find(chafa.configUnref, "chafa_canvas_config_unref");
+    find(chafa.canvasNew, "chafa_canvas_new");
+    find(chafa.canvasDrawAllPixels, "chafa_canvas_draw_all_pixels");
+    find(chafa.canvasGetCharAt, "chafa_canvas_get_char_at");
+    find(chafa.canvasGetColorsAt, "chafa_canvas_get_colors_at");
+    find(chafa.canvasUnref, "chafa_canvas_unref");
+    return found ? &chafa : nullptr;
+  }();
+  return opened;
+}
+
+void CopyUtf8(std::array<char, 8>& out, char32_t cp) {
+  std::string bytes = Utf8Of(cp);
+  std::size_t n = std::min(bytes.size(), out.size() - 1);
+  std::copy_n(bytes.begin(), n, out.begin());
+  out[n] = 0;
+}
+
+// The payload of one command of the kitty protocol: at most this many base64 bytes.
+constexpr std::size_t kKittyChunk = 4096;
+// Below the text and below the cells of a colour of their own (INT32_MIN / 2 and less), so that a
+// coloured bar hides the picture as it does on the machine.
+constexpr const char* kKittyBelowColours = "-1073741825";
+
+std::string Base64(const uint8_t* data, std::size_t size) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (std::size_t i = 0; i < size; i += 3) {
+    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+    if (i + 1 < size) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+    if (i + 2 < size) group |= data[i + 2];
+    out += kDigits[(group >> 18) & 63];
+    out += kDigits[(group >> 12) & 63];
+    out += i + 1 < size ? kDigits[(group >> 6) & 63] : '=';
+    out += i + 2 < size ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+std::string KittyCommand(const std::string& keys, std::string_view payload = {}) {
+  std::string out = "\x1b_G" + keys;
+  if (!payload.empty()) {
+    out += ';';
+    out += payload;
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+}  // namespace
+
+bool KittyGraphicsAllowed(const char* tmux, const char* term) {
+  if (tmux != nullptr && *tmux != '\0') return false;
+  std::string_view type = term != nullptr ? term : "";
+  return !type.starts_with("tmux") && !type.starts_with("screen") && type != "linux";
+}
+
+std::string KittyImage(const GraphicsMemory& graphics, int page, int id) {
+  std::vector<uint8_t> rgb = PageRgb(graphics, page);
+  uLongf packedSize = compressBound(rgb.size());
+  std::vector<uint8_t> packed(packedSize);
+  std::string keys = "a=t,i=" + std::to_string(id) + ",f=24,s=" + std::to_string(kGraphicsWidth) +
+                     ",v=" + std::to_string(kGraphicsHeight) + ",q=2";
+  std::string payload;
+  // The pixels as they are when zlib fails (it does not, short of memory).
+  if (compress2(packed.data(), &packedSize, rgb.data(), rgb.size(), Z_BEST_SPEED) == Z_OK) {
+    keys += ",o=z";
+    payload = Base64(packed.data(), packedSize);
+  } else {
+    payload = Base64(rgb.data(), rgb.size());
+  }
+  std::string out;
+  for (std::size_t at = 0; at < payload.size(); at += kKittyChunk) {
+    bool last = at + kKittyChunk >= payload.size();
+    std::string chunkKeys = at == 0 ? keys + "," : std::string("q=2,");
+    chunkKeys += last ? "m=0" : "m=1";
+    out += KittyCommand(chunkKeys, std::string_view(payload).substr(at, kKittyChunk));
+  }
+  return out;
+}
+
+std::string KittyPlacement(int id) {
+  return KittyCommand("a=p,i=" + std::to_string(id) + ",p=1,c=" + std::to_string(kScreenColumns) +
+                      ",r=" + std::to_string(kScreenRows) + ",C=1,z=" + kKittyBelowColours +
+                      ",q=2");
+}
+
+std::string KittyDelete(int id) {
+  return KittyCommand("a=d,d=I,i=" + std::to_string(id) + ",q=2");
+}
+
+PictureColours PictureColoursFor(int terminalColours) {
+  if (terminalColours >= 0x1000000) return PictureColours::kTrueColour;
+  if (terminalColours >= 256) return PictureColours::k256;
+  if (terminalColours >= 16) return PictureColours::k16;
+  return PictureColours::k8;
+}
+
+std::vector<uint8_t> PageRgb(const GraphicsMemory& graphics, int page) {
+  std::vector<uint8_t> rgb(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3);
+  std::array<std::array<uint8_t, 3>, kHardwareColours> colours{};
+  for (int c = 0; c < kHardwareColours; ++c) {
+    PaletteLevels levels = graphics.palette().Colour(c);
+    colours[c] = {static_cast<uint8_t>(levels.red * kLevelScale),
+                  static_cast<uint8_t>(levels.green * kLevelScale),
+                  static_cast<uint8_t>(levels.blue * kLevelScale)};
+  }
+  const uint8_t* planes[kPlanes];
+  for (int p = 0; p < kPlanes; ++p) planes[p] = graphics.Plane(page, p).data();
+  std::size_t out = 0;
+  for (int y = 0; y < kGraphicsHeight; ++y) {
+    for (int xb = 0; xb < kGraphicsWidth / 8; ++xb) {
+      std::size_t offset = static_cast<std::size_t>(y) * (kGraphicsWidth / 8) + xb;
+      uint8_t b0 = planes[0][offset], b1 = planes[1][offset], b2 = planes[2][offset],
+              b3 = planes[3][offset];
+      for (int bit = 7; bit >= 0; --bit) {
+        int colour = ((b0 >> bit) & 1) | (((b1 >> bit) & 1) << 1) | (((b2 >> bit) & 1) << 2) |
+                     (((b3 >> bit) & 1) << 3);
+        rgb[out++] = colours[colour][0];
+        rgb[out++] = colours[colour][1];
+        rgb[out++] = colours[colour][2];
+      }
+    }
+  }
+  return rgb;
+}
+
+PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, PictureColours colours) {
+  PictureCells cells{};
+  const Chafa* chafa = OpenChafa();
+  if (chafa == nullptr || page < 0 || page >= kGraphicsPages || graphics.KnownBlank(page))
+    return cells;
+  std::vector<uint8_t> rgb = PageRgb(graphics, page);
+
+  ChafaSymbolMap* symbols = chafa->symbolMapNew();
+  chafa->symbolMapAddByTags(
+      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
+                                            CHAFA_SYMBOL_TAG_SPACE));
+  ChafaCanvasConfig* config = chafa->configNew();
+  chafa->configSetGeometry(config, kScreenColumns, kScreenRows);
+  chafa->configSetCellGeometry(config, kCellPixelWidth, kCellPixelHeight);
+  chafa->configSetSymbolMap(config, symbols);
+  ChafaCanvasMode mode = colours == PictureColours::kTrueColour ? CHAFA_CANVAS_MODE_TRUECOLOR
+                         : colours == PictureColours::k256      ? CHAFA_CANVAS_MODE_INDEXED_240
+                         : colours == PictureColours::k16       ? CHAFA_CANVAS_MODE_INDEXED_16
+                                                                : CHAFA_CANVAS_MODE_INDEXED_8;
+  chafa->configSetCanvasMode(config, mode);
+  ChafaCanvas* canvas = chafa->canvasNew(config);
+  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth, kGraphicsHeight,
+                             kGraphicsWidth * 3);
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      PictureCell& cell = cells[r][c];
+      CopyUtf8(cell.utf8, chafa->canvasGetCharAt(canvas, c, r));
+      chafa->canvasGetColorsAt(canvas, c, r, &cell.foreground, &cell.background);
+      // A space shows only its background; the foreground is left alone so that cells alike
+      // compare equal.
+      if (cell.utf8[0] == ' ' && cell.utf8[1] == 0) cell.foreground = cell.background;
+    }
+  }
+  chafa->canvasUnref(canvas);
+  chafa->configUnref(config);
+  chafa->symbolMapUnref(symbols);
+  return cells;
+}
+
+}  // namespace kv

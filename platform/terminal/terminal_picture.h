@@ -1,0 +1,44 @@
+// A picture of the graphics screen in terminal cells: the shown page in the palette's colours,
+// drawn by libchafa in block and sextant symbols, one symbol in two colours per 8 x 16 pixels.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/graphics_memory.h"
+#include "platform/terminal/terminal_render.h"
+
+namespace kv {
+
+// The colours a terminal shows, as curses reports them.
+enum class PictureColours { kTrueColour, k256, k16, k8 };
+PictureColours PictureColoursFor(int terminalColours);
+
+// The cells of a page. With kTrueColour the colours are 24-bit RGB values, else terminal colour
+// numbers of that many.
+PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, PictureColours colours);
+
+// The page as 24-bit RGB pixels, 640 x 400, row by row: for a terminal that shows pictures
+// itself.
+std::vector<uint8_t> PageRgb(const GraphicsMemory& graphics, int page);
+
+// The kitty graphics protocol: the page as an image at its full resolution beneath the text.
+// The question that such a terminal answers with an OK for image kKittyQueryImage (before the
+// device attributes, which every terminal answers).
+inline constexpr int kKittyQueryImage = 31;
+inline constexpr std::string_view kKittyGraphicsQuery =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// Whether to ask: not inside tmux or screen, which pass neither the question nor the images on,
+// nor on the Linux console. tmux and term are the environment's TMUX and TERM (may be null).
+bool KittyGraphicsAllowed(const char* tmux, const char* term);
+// The commands that send the page as image id, its RGB pixels compressed with zlib in base64
+// chunks, without showing it (no answer asked for).
+std::string KittyImage(const GraphicsMemory& graphics, int page, int id);
+// Shows image id over the 80 x 25 cells from the cursor, beneath the text and beneath every
+// cell of a colour of its own, and leaves the cursor where it is.
+std::string KittyPlacement(int id);
+// Deletes image id with its placements.
+std::string KittyDelete(int id);
+
+}  // namespace kv

@@ -1,0 +1,134 @@
+// Writes into real folders that are cut short or fail: the command interpreter copies a song
+// under a file size limit, which ends it halfway (the way a kill does) or makes the write fail.
+#include "platform/host/host_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/host_process.h"
+#include "platform/machine/machine_state.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CutShortWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() / ("kvw" + std::to_string(10000 + random() % 90000));
+    } while (!fs::create_directory(root_));
+    fs::create_directories(root_ / "A/OUT");
+    fs::create_directories(root_ / "machine");
+    std::ofstream(root_ / "A/BIG.MID", std::ios::binary) << std::string(64 * 1024, 'x');
+    MachineState machine;
+    machine.drives[0] = DriveMapping{(root_ / "A").string(), false};
+    std::string message;
+    ASSERT_TRUE(SaveMachineState((root_ / "machine").string(), machine, message)) << message;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // COPY A:\BIG.MID A:\OUT by the interpreter, under a file size limit of a few kilobytes
+  // unless `limited` is false; the limit ends it at once unless its signal is ignored.
+  ProgramOutcome Copy(bool limited, bool signalIgnored) {
+    std::string script = limited ? "ulimit -f 8; " : "";
+    if (signalIgnored) script += "trap '' XFSZ; ";
+    script += "exec \"$0\" /C COPY A:\\\\BIG.MID A:\\\\OUT";
+    ProgramCall call;
+    call.path = "/bin/sh";
+    call.arguments = {"sh", "-c", script, std::string(KV_BUILD_DIR) + "/qrx-command"};
+    call.environment = {"PATH=/usr/bin:/bin", "QRX_MACHINE=" + (root_ / "machine").string()};
+    call.workingDir = root_.string();
+    call.inputPath = "/dev/null";
+    call.outputPath = (root_ / "out.txt").string();
+    call.errorPath = (root_ / "err.txt").string();
+    return RunProgram(call);
+  }
+
+  std::vector<std::string> HostNames(const std::string& relative) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_ / relative))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  std::string Read(const std::string& relative) {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path root_;
+};
+
+// A kill during a write leaves its temporary file; the next write of the same file takes it
+// over instead of leaving one more full copy, and no listing ever shows it.
+TEST_F(CutShortWriteTest, ACutShortWriteLeavesOneHiddenTemporaryThatTheNextWriteTakesOver) {
+  for (int round = 0; round < 2; ++round) {
+    ProgramOutcome outcome = Copy(true, false);
+    ASSERT_EQ(outcome.how, ProgramOutcome::How::kSignalled) << Read("err.txt");
+    EXPECT_EQ(outcome.code, SIGXFSZ);
+    auto names = HostNames("A/OUT");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(IsTemporaryName(names[0])) << names[0];
+  }
+  MachineState machine;
+  machine.drives[0] = DriveMapping{(root_ / "A").string(), false};
+  DosServices dos(machine, "", root_.string());
+  SearchArea area{};
+  dos.SetDiskTransferArea(&area);
+  std::vector<std::string> listed;
+  for (int rc = dos.FindFirst("A:\\OUT\\*.*", 0xFF); rc == 0; rc = dos.FindNext())
+    listed.emplace_back(reinterpret_cast<const char*>(area.data() + 30));
+  EXPECT_EQ(listed, (std::vector<std::string>{".", ".."}));
+
+  ProgramOutcome outcome = Copy(false, false);
+  EXPECT_EQ(outcome.code, 0) << Read("out.txt") << Read("err.txt");
+  EXPECT_EQ(HostNames("A/OUT"), std::vector<std::string>{"BIG.MID"});
+  EXPECT_EQ(Read("A/OUT/BIG.MID"), Read("A/BIG.MID"));
+}
+
+// A write that fails leaves nothing of itself, and the message says what the host said.
+TEST_F(CutShortWriteTest, AFailedWriteLeavesNothingAndSaysWhy) {
+  ProgramOutcome outcome = Copy(true, true);
+  EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_TRUE(HostNames("A/OUT").empty());
+  EXPECT_NE(Read("out.txt").find("File too large"), std::string::npos) << Read("out.txt");
+}
+
+// A listing of kinds only looks at no entry that the folder tells the kind of, but at a link.
+TEST_F(CutShortWriteTest, AListingOfKindsOnlyLooksOnlyAtLinks) {
+  fs::create_symlink(root_ / "A/BIG.MID", root_ / "A/LINK.MID");
+  std::vector<HostFolderEntry> entries;
+  ASSERT_EQ(RealHostFiles().List((root_ / "A").string(), entries, true), 0);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "BIG.MID");
+  EXPECT_FALSE(entries[0].stated);
+  EXPECT_EQ(entries[0].stat.kind, HostStat::Kind::kRegular);
+  EXPECT_EQ(entries[1].name, "LINK.MID");
+  EXPECT_TRUE(entries[1].stated);
+  EXPECT_EQ(entries[1].stat.size, 64u * 1024);
+  EXPECT_EQ(entries[2].name, "OUT");
+  EXPECT_FALSE(entries[2].stated);
+  EXPECT_EQ(entries[2].stat.kind, HostStat::Kind::kDirectory);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,276 @@
+// A picture on the graphics page as the terminal gets it: as one image of the kitty graphics
+// protocol where the terminal answers its question (and never inside tmux), else in cells drawn
+// by libchafa. The real selector runs on a pseudo-terminal of the test's own, which records what
+// it is sent.
+#include "platform/terminal/terminal_picture.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher/demo_files.h"
+#include "platform/host/host_process.h"
+#include "platform/host/pseudo_terminal.h"
+#include "platform/machine/machine_state.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bands of every colour, as a picture leaves the page.
+void DrawBands(GraphicsMemory& graphics) {
+  for (int y = 0; y < kGraphicsHeight; ++y)
+    for (int x = 0; x < kGraphicsWidth; ++x) graphics.SetPixel(x, y, (x / 40 + y / 50) % 16);
+}
+
+std::vector<uint8_t> FromBase64(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    return c == '+' ? 62 : c == '/' ? 63 : -1;
+  };
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v = value(c);
+    if (v < 0) continue;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+struct Command {
+  std::string keys;
+  std::string payload;
+};
+
+// The commands of the kitty protocol in bytes (ESC _ G keys ; payload ESC \).
+std::vector<Command> KittyCommands(const std::string& bytes) {
+  std::vector<Command> commands;
+  for (std::size_t at = bytes.find("\x1b_G"); at != std::string::npos;
+       at = bytes.find("\x1b_G", at + 1)) {
+    std::size_t end = bytes.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    std::string body = bytes.substr(at + 3, end - at - 3);
+    std::size_t semicolon = body.find(';');
+    commands.push_back({body.substr(0, semicolon),
+                        semicolon == std::string::npos ? "" : body.substr(semicolon + 1)});
+  }
+  return commands;
+}
+
+// Bytes with their control sequences shown, for messages.
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+// The text that bytes write, without their control sequences, in the order written: a move's
+// rows may come in either order, as the colours on at its start suggest.
+std::multiset<std::string> Text(const std::string& bytes) {
+  std::string plain = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "\n");
+  std::multiset<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t end; (end = plain.find('\n', start)) != std::string::npos; start = end + 1)
+    if (end > start) pieces.insert(plain.substr(start, end - start));
+  if (start < plain.size()) pieces.insert(plain.substr(start));
+  return pieces;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(KittyGraphicsTest, AsksOutsideMultiplexersOnly) {
+  struct Case {
+    const char* tmux;
+    const char* term;
+    bool allowed;
+  };
+  const std::vector<Case> cases{
+      {nullptr, "xterm-kitty", true},
+      {nullptr, "xterm-256color", true},
+      {"", "xterm-256color", true},
+      {nullptr, nullptr, true},
+      {"/tmp/tmux-0/default,1,0", "xterm-256color", false},
+      {nullptr, "tmux-256color", false},
+      {nullptr, "screen.xterm-256color", false},
+      {nullptr, "linux", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KittyGraphicsAllowed(c.tmux, c.term), c.allowed)
+        << (c.tmux ? c.tmux : "(no TMUX)") << " " << (c.term ? c.term : "(no TERM)");
+  }
+}
+
+TEST(KittyGraphicsTest, SendsThePageInChunksOfPackedPixels) {
+  GraphicsMemory graphics;
+  DrawBands(graphics);
+  std::vector<Command> commands = KittyCommands(KittyImage(graphics, 0, 77));
+  ASSERT_GE(commands.size(), 2u);  // the bands take more than one chunk
+  EXPECT_EQ(commands.front().keys, "a=t,i=77,f=24,s=640,v=400,q=2,o=z,m=1");
+  std::string payload;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (i > 0) {
+      EXPECT_EQ(commands[i].keys, i + 1 < commands.size() ? "q=2,m=1" : "q=2,m=0");
+    }
+    EXPECT_LE(commands[i].payload.size(), 4096u);
+    EXPECT_EQ(commands[i].payload.size() % 4, 0u);
+    payload += commands[i].payload;
+  }
+  std::vector<uint8_t> packed = FromBase64(payload);
+  std::vector<uint8_t> pixels(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3);
+  uLongf size = pixels.size();
+  ASSERT_EQ(uncompress(pixels.data(), &size, packed.data(), packed.size()), Z_OK);
+  EXPECT_EQ(size, pixels.size());
+  EXPECT_TRUE(pixels == PageRgb(graphics, 0));
+
+  EXPECT_EQ(KittyPlacement(77), "\x1b_Ga=p,i=77,p=1,c=80,r=25,C=1,z=-1073741825,q=2\x1b\\");
+  EXPECT_EQ(KittyDelete(77), "\x1b_Ga=d,d=I,i=77,q=2\x1b\\");
+}
+
+// The selector on a pseudo-terminal of 80 x 25 over a folder of a few songs, with or without
+// bands on graphics page 0 (kept by QBGRPNEC).
+class TerminalPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    root_ = fs::temp_directory_path() / ("kv-picture-" + std::to_string(random()));
+    fs::create_directories(root_ / "A" / "MUSIC");
+    fs::create_directories(root_ / "config");
+    for (const char* name : {"ONE", "TWO", "THREE"})
+      Write(root_ / "A" / "MUSIC" / (std::string(name) + ".MID"),
+            MakeMidiFile(std::string("Song ") + name));
+    Write(root_ / "config" / "QRX.CFG",
+          "*PLAYER\r\n1:MIDI =true\t-\r\n*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n*EXEC_END\r\n"
+          "*QRXOPT\r\nS1\r\nG-\r\nC6\r\n*QRXOPT_END\r\n");
+    MachineState machine;
+    machine.drives[0] = DriveMapping{(root_ / "A").string(), false};
+    machine.currentDirs[0] = "MUSIC";
+    std::string message;
+    for (const char* name : {"plain", "picture"}) {
+      fs::create_directories(root_ / name);
+      ASSERT_TRUE(SaveMachineState((root_ / name).string(), machine, message)) << message;
+    }
+    GraphicsMemory graphics = GraphicsMemory::InDirectory((root_ / "picture").string());
+    DrawBands(graphics);
+    ASSERT_TRUE(graphics.Save(message)) << message;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  static void Write(const fs::path& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+
+  struct Run {
+    std::string start;  // what the first screen sent
+    std::string move;   // ... a cursor move down
+    std::string end;    // ... the end of the program
+  };
+  Run Select(bool picture, bool kittyTerminal, const std::string& tmux = "") {
+    ProgramCall call;
+    call.path = (fs::path(KV_BUILD_DIR) / "qrx-select").string();
+    call.arguments = {call.path, "/PKV98", "/C"};
+    call.environment = {"QRX_MACHINE=" + (root_ / (picture ? "picture" : "plain")).string(),
+                        "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "QBGRPNEC=1"};
+    if (!tmux.empty()) call.environment.push_back("TMUX=" + tmux);
+    call.workingDir = (root_ / "config").string();
+    PseudoTerminal terminal;
+    terminal.AnswerKittyGraphics(kittyTerminal);
+    std::string message;
+    Run run;
+    if (!terminal.Start(call, 25, 80, message)) {
+      ADD_FAILURE() << message;
+      return run;
+    }
+    // The whole first screen, with the count of FILES in its last row: a picture in cells may
+    // take a while to draw in a slow build, after the screen was cleared.
+    auto deadline = PseudoTerminal::Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!Has(terminal.output(), "FILES") && !terminal.ended() &&
+           PseudoTerminal::Clock::now() < deadline)
+      terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+    EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
+    run.start = terminal.output();
+    EXPECT_TRUE(Has(run.start, "FILES"));
+    terminal.ClearOutput();
+    terminal.Send("\x1b[B");
+    EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
+    run.move = terminal.output();
+    terminal.ClearOutput();
+    terminal.Stop();
+    run.end = terminal.output();
+    return run;
+  }
+
+  // Half blocks, which libchafa draws where a band's edge crosses a cell.
+  static bool HasPictureCells(const std::string& bytes) {
+    return Has(bytes, "\u2580") || Has(bytes, "\u2584");
+  }
+
+  static constexpr int kQuietMs = 150;
+  static constexpr int kTimeoutMs = 10000;
+  fs::path root_;
+};
+
+TEST_F(TerminalPictureTest, AKittyTerminalGetsThePictureAsOneImageBeneathTheText) {
+  Run run = Select(true, true);
+  EXPECT_TRUE(Has(run.start, std::string(kKittyGraphicsQuery)));
+  std::vector<Command> commands = KittyCommands(run.start);
+  ASSERT_GE(commands.size(), 3u);  // the question, the image's chunks, its placement
+  EXPECT_TRUE(Has(commands[1].keys, "a=t,i=9801,f=24,s=640,v=400"));
+  EXPECT_EQ(commands.back().keys, "a=p,i=9801,p=1,c=80,r=25,C=1,z=-1073741825,q=2");
+  EXPECT_FALSE(HasPictureCells(run.start));
+  // The picture costs a cursor move nothing: the same text, and no more bytes, than on a page
+  // without one.
+  Run plain = Select(false, true);
+  EXPECT_FALSE(plain.move.empty());
+  EXPECT_LE(run.move.size(), plain.move.size()) << Printable(run.move);
+  EXPECT_EQ(Text(run.move), Text(plain.move));
+  EXPECT_TRUE(KittyCommands(plain.start).size() == 1u);  // the question alone
+  // At the end the image goes, so that the shell's screen does not show it.
+  EXPECT_TRUE(Has(run.end, KittyDelete(9801)));
+}
+
+TEST_F(TerminalPictureTest, OtherTerminalsAndTmuxGetThePictureInCells) {
+  struct Case {
+    const char* what;
+    bool kittyTerminal;
+    std::string tmux;
+    bool asked;
+  };
+  const std::vector<Case> cases{
+      {"a terminal that does not answer the question", false, "", true},
+      {"inside tmux, which would not pass images on", true, "/tmp/tmux-0/default,1,0", false},
+  };
+  for (const auto& c : cases) {
+    Run run = Select(true, c.kittyTerminal, c.tmux);
+    EXPECT_EQ(Has(run.start, std::string(kKittyGraphicsQuery)), c.asked) << c.what;
+    EXPECT_FALSE(Has(run.start, "a=t,")) << c.what;
+    EXPECT_TRUE(HasPictureCells(run.start)) << c.what;
+    EXPECT_FALSE(Has(run.move, "\x1b_G")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kv
