@@ -470,12 +470,16 @@ TEST_F(LauncherTest, BadValuesStopBeforeAnythingStarts) {
     std::string directory;
     const char* message;
   };
+  // Longer than the host's limit of 4096 bytes for a path.
+  std::string deep = (root / "music").string();
+  for (int i = 0; i < 20; ++i) deep += "/" + std::string(250, 'd');
   const std::vector<Case> cases = {
       {{DriveOption{'A', (root / "none").string(), false}}, "", "is not a folder"},
       {{DriveOption{'A', (root / "music").string(), false}},
        (root / "home").string(),
        "is on none of the drives"},
       {{DriveOption{'A', root.string(), false}}, "nowhere", "is not a directory"},
+      {{DriveOption{'A', root.string(), false}}, deep, "File name too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
