@@ -368,6 +368,15 @@ TEST_F(LauncherTest, AnErrorScreenEndsTheLauncherWithTheErrorOnStandardError) {
   }
 }
 
+// A configuration without error texts leaves the report without one: the launcher's own stands in.
+TEST_F(LauncherTest, AnErrorWithoutATextGetsTheBuiltInOne) {
+  Plan(1, "bat", ExitBatch());
+  Plan(1, "status", "3");
+  Plan(1, "end", SelectorEndText(SelectorEnd{true, 75, "", ""}));
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_EQ(err.str(), "qrx: error 75: Path/file access error\n");
+}
+
 // A selector that ends at once, again and again, without reading a key, is a loop: it stops.
 // Starts that read keys go on.
 TEST_F(LauncherTest, ASelectorThatEndsAtOnceWithoutAKeyAgainAndAgainIsStopped) {
