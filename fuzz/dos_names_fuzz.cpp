@@ -1,7 +1,8 @@
 // Any bytes as the names of one host folder (split at "/" and NUL, which no host name holds):
 // every name gets a valid DOS name, no two the same, and the same one whatever order the host
 // lists them in; through the DOS services over the folder in memory, every DOS name is listed
-// and finds its own file.
+// and finds its own file, and deleting the entries one after another changes no other entry's
+// name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string bytes;
     Check(dos.ReadFile("A:\\" + dosNames[i], bytes) == 0);
     Check(bytes == std::to_string(i));
+  }
+  // Deleted one by one from a point the input chooses: the rest keep their names.
+  const std::size_t first = size > 0 ? data[0] % (names.size() + 1) : 0;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const std::size_t gone = (first + k) % names.size();
+    Check(dos.DeleteFile("A:\\" + dosNames[gone]) == 0);
+    listed.erase(dosNames[gone]);
+    std::set<std::string> left;
+    for (int rc = dos.FindFirst("A:\\*.*", 0xFF); rc == 0; rc = dos.FindNext())
+      left.insert(reinterpret_cast<const char*>(area.data() + 30));
+    Check(left == listed);
   }
   return 0;
 }

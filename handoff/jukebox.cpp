@@ -31,7 +31,7 @@ constexpr int kStopColumn = 30;
 
 struct KeyHelpLine {
   int row;
-  std::string_view text;
+  LocalText text;
 };
 constexpr std::array<KeyHelpLine, 6> kKeyHelp = {{
     {4, kTextJukeClearKey},

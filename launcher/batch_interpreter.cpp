@@ -298,10 +298,15 @@ std::vector<std::string> WithoutSwitches(std::string_view args) {
   return words;
 }
 
+// An empty file word ("" or a lone quote) would stand for the whole current directory.
+bool HasEmptyWord(const std::vector<std::string>& words) {
+  return std::any_of(words.begin(), words.end(), [](const auto& word) { return word.empty(); });
+}
+
 Flow RunDel(Session& s, std::string_view args) {
   std::vector<std::string> words = WithoutSwitches(args);
-  if (words.empty()) {
-    Say(s, "Required parameter missing");
+  if (words.empty() || HasEmptyWord(words)) {
+    Say(s, words.empty() ? "Required parameter missing" : "Invalid file name - \"\"");
     s.result.deleteFailed = true;
     return Flow::kNext;
   }
@@ -371,6 +376,10 @@ Flow RunCopy(Session& s, std::string_view args) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty()) {
     Say(s, "Required parameter missing");
+    return CopyFailed(s, 0);
+  }
+  if (HasEmptyWord(words)) {
+    Say(s, "Invalid file name - \"\"");
     return CopyFailed(s, 0);
   }
   if (words.size() > 2 || words[0].find('+') != std::string::npos) {

@@ -145,11 +145,12 @@ std::size_t CutLength(std::string_view s, std::size_t maxBytes) {
   return end;
 }
 
-// FNV-1a of the host name: the alias number follows from the name itself, so that names coming
-// and going beside it never move it (only a clash with another alias does).
-unsigned NameHash(std::string_view hostName) {
+// FNV-1a of a host stem: the alias number follows from the stem itself, so that names coming
+// and going beside it never move it (only a clash with another stem does), and the files of one
+// stem (a song and its companions) share it.
+unsigned NameHash(std::string_view stem) {
   uint32_t hash = 2166136261u;
-  for (char c : hostName) {
+  for (char c : stem) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
@@ -158,20 +159,11 @@ unsigned NameHash(std::string_view hostName) {
 
 constexpr unsigned kAliasNumbers = 99;
 
-// Per stem and extension: the hashed numbers 1..99 already found taken (names only come, within
-// one naming), and where the search for a number beyond them goes on, so that a folder of many
-// alike names is named in linear time.
-struct StemNumbers {
-  std::bitset<kAliasNumbers + 1> taken;
-  unsigned takenCount = 0;
-  unsigned next = kAliasNumbers + 1;
-};
-
 // The DOS names given so far, each with the index of its entry.
 using NameIndex = std::unordered_map<std::string, std::size_t>;
 
-// The base and extension parts of a name's form that an alias is made of: after any leading
-// dots, split at the last dot.
+// The base and extension parts of a name that an alias is made of: after any leading dots, split
+// at the last dot. A host name splits the same way as its Shift JIS form: no trail byte is a dot.
 struct NameParts {
   std::string_view base;
   std::string_view extension;
@@ -193,43 +185,44 @@ NameParts PartsOf(std::string_view sjis) {
   return {rest.substr(0, lastDot), rest.substr(lastDot + 1)};
 }
 
-std::string MakeAlias(std::string_view sjis, std::string_view hostName, const NameIndex& taken,
-                      std::unordered_map<std::string, StemNumbers>& stems) {
-  const NameParts parts = PartsOf(sjis);
-  std::string_view basePart = parts.base;
-  std::string_view extPart = parts.extension;
-  std::string base = AliasPart(basePart, 6);
-  std::string ext = AliasPart(extPart, 3);
-  if (base.empty()) base = "_";
-  std::string name;
-  auto candidate = [&](unsigned n) -> const std::string& {
-    char tail[16];
-    char* start = std::end(tail);
-    do {
-      *--start = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n > 0);
-    *--start = '~';
-    const auto tailLength = static_cast<std::size_t>(std::end(tail) - start);
-    name.assign(base, 0, CutLength(base, 8 - tailLength));
-    name.append(start, tailLength);
-    if (!ext.empty()) {
-      name += '.';
-      name += ext;
-    }
-    return name;
-  };
-  StemNumbers& numbers = stems[base + "." + ext];
-  unsigned first = NameHash(hostName) % kAliasNumbers;
-  for (unsigned k = 0; k < kAliasNumbers && numbers.takenCount < kAliasNumbers; ++k) {
-    unsigned n = 1 + (first + k) % kAliasNumbers;
-    if (numbers.taken[n]) continue;
-    if (!taken.count(candidate(n))) return name;
-    numbers.taken[n] = true;
-    ++numbers.takenCount;
+// The host name without its extension: what a song and its companions have in common.
+std::string_view HostStem(std::string_view hostName) {
+  std::size_t start = hostName.find_first_not_of('.');
+  std::size_t lastDot = hostName.rfind('.');
+  if (start == std::string_view::npos || lastDot == std::string_view::npos || lastDot < start)
+    return hostName;
+  return hostName.substr(0, lastDot);
+}
+
+// base + "~N" cut to 8 bytes, then the extension.
+std::string AliasName(const std::string& base, unsigned number, const std::string& ext) {
+  const std::string tail = "~" + std::to_string(number);
+  std::string name(base, 0, CutLength(base, 8 - tail.size()));
+  name += tail;
+  if (!ext.empty()) name += "." + ext;
+  return name;
+}
+
+// The entries of one host stem that want an alias, one of each extension; a second entry of the
+// stem with the same alias extension (names that differ in case) makes a group of its own.
+struct AliasGroup {
+  std::string base;
+  std::string owner;  // host stem and round: who holds a number of the base
+  std::vector<std::size_t> members;
+  std::vector<std::string> extensions;
+  unsigned preferred = 0;  // the number its stem holds already, 0 for none
+};
+
+// The number N of an alias base~N.ext, 0 when the name is not that alias.
+unsigned AliasNumber(const std::string& name, const std::string& base, const std::string& ext) {
+  std::size_t tilde = name.rfind('~');
+  if (tilde == std::string::npos) return 0;
+  unsigned number = 0;
+  for (std::size_t i = tilde + 1; i < name.size() && name[i] != '.'; ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > 100000) return 0;
+    number = number * 10 + static_cast<unsigned>(name[i] - '0');
   }
-  for (;; ++numbers.next)
-    if (!taken.count(candidate(numbers.next))) return name;
+  return number > 0 && AliasName(base, number, ext) == name ? number : 0;
 }
 
 }  // namespace
@@ -263,12 +256,87 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
 
 namespace {
 
+// Where the names of one naming are looked up: the names given (taken, each with what id(k)
+// holds for its entry) and, with a book, the names this process gave before.
+struct NameSpace {
+  NameIndex& taken;
+  const NameBook* book;
+  bool Free(const std::string& name) const {
+    return !taken.count(name) && !(book && book->used.count(name));
+  }
+};
+
+// The alias groups of the entries that want one, in byte order of (base, owner).
+template <typename HostNameOf, typename SjisOf>
+std::vector<AliasGroup> GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
+                                     SjisOf sjis) {
+  std::map<std::pair<std::string, std::string>, AliasGroup> groups;
+  std::map<std::pair<std::string, std::string>, unsigned> rounds;  // per (stem, extension)
+  for (std::size_t i : wanting) {
+    const NameParts parts = PartsOf(sjis(i));
+    std::string base = AliasPart(parts.base, 6);
+    if (base.empty()) base = "_";
+    std::string ext = AliasPart(parts.extension, 3);
+    const std::string stem(HostStem(hostName(i)));
+    const unsigned round = rounds[{stem, ext}]++;
+    std::string owner = stem;
+    owner += '\0';
+    owner += std::to_string(round);
+    AliasGroup& group = groups[{base, owner}];
+    group.base = base;
+    group.owner = owner;
+    group.members.push_back(i);
+    group.extensions.push_back(std::move(ext));
+  }
+  std::vector<AliasGroup> ordered;
+  ordered.reserve(groups.size());
+  for (auto& [key, group] : groups) ordered.push_back(std::move(group));
+  return ordered;
+}
+
+// Gives each group the first number from its stem's own (or the one its stem holds) whose names
+// are all free and that no other stem of the base holds.
+template <typename IdOf>
+void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
+                   std::map<std::string, std::map<unsigned, std::string>>& claims,
+                   std::vector<std::string>& names) {
+  std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
+  for (AliasGroup& group : groups) {
+    auto& held = claims[group.base];
+    auto fits = [&](unsigned n) {
+      auto claim = held.find(n);
+      if (claim != held.end() && claim->second != group.owner) return false;
+      for (const auto& ext : group.extensions)
+        if (!space.Free(AliasName(group.base, n, ext))) return false;
+      return true;
+    };
+    const std::string_view stem(group.owner.data(), group.owner.find('\0'));
+    unsigned number = 0;
+    if (group.preferred > 0 && fits(group.preferred)) number = group.preferred;
+    const unsigned first = NameHash(stem) % kAliasNumbers;
+    for (unsigned k = 0; number == 0 && k < kAliasNumbers; ++k)
+      if (fits(1 + (first + k) % kAliasNumbers)) number = 1 + (first + k) % kAliasNumbers;
+    if (number == 0) {
+      unsigned& next = beyond.try_emplace(group.base, kAliasNumbers + 1).first->second;
+      while (!fits(next)) ++next;
+      number = next;
+    }
+    held[number] = group.owner;
+    for (std::size_t k = 0; k < group.members.size(); ++k) {
+      const std::size_t i = group.members[k];
+      names[i] = AliasName(group.base, number, group.extensions[k]);
+      space.taken.try_emplace(names[i], id(i));
+    }
+  }
+}
+
 // The names of n host names, hostName(k), sjis(k) and exact(k) giving each, in any order; id(k)
-// is what taken holds for it. taken: every name given (and any of other extensions, which never
-// clash); upper: each upper-cased form.
+// is what taken holds for it. taken: every name given; upper: each upper-cased form. With a book,
+// a host name it holds keeps its name, and no other entry gets a name it holds.
 template <typename HostNameOf, typename SjisOf, typename ExactOf, typename IdOf>
 std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf sjis, ExactOf exact,
-                                     IdOf id, NameIndex& taken, std::vector<std::string>& upper) {
+                                     IdOf id, NameIndex& taken, std::vector<std::string>& upper,
+                                     const NameBook* book) {
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   bool sorted = true;
@@ -281,20 +349,44 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
   std::vector<std::string> names(n);
   upper.assign(n, std::string());
   taken.reserve(taken.size() + n * 2);
-  std::vector<std::size_t> needAlias;
+  NameSpace space{taken, book};
+  // The names this process gave first, with the numbers their stems hold.
+  std::map<std::string, std::map<unsigned, std::string>> claims;
+  std::map<std::string, unsigned> stemNumbers;
   for (std::size_t i : order) {
     upper[i] = UpperSjis(sjis(i));
-    if (exact(i) && IsValidDosName(upper[i]) && taken.try_emplace(upper[i], id(i)).second) {
-      names[i] = upper[i];
-    } else {
-      needAlias.push_back(i);
+    if (!book) continue;
+    auto given = book->given.find(std::string(hostName(i)));
+    if (given == book->given.end()) continue;
+    names[i] = given->second;
+    taken.try_emplace(names[i], id(i));
+    const NameParts parts = PartsOf(sjis(i));
+    std::string base = AliasPart(parts.base, 6);
+    if (base.empty()) base = "_";
+    if (unsigned number = AliasNumber(names[i], base, AliasPart(parts.extension, 3))) {
+      const std::string stem(HostStem(hostName(i)));
+      claims[base].try_emplace(number, stem + '\0' + "0");
+      stemNumbers.try_emplace(base + '\0' + stem, number);
     }
   }
-  std::unordered_map<std::string, StemNumbers> stems;
-  for (std::size_t i : needAlias) {
-    names[i] = MakeAlias(sjis(i), hostName(i), taken, stems);
-    taken.try_emplace(names[i], id(i));
+  std::vector<std::size_t> wanting;
+  for (std::size_t i : order) {
+    if (!names[i].empty()) continue;
+    if (exact(i) && IsValidDosName(upper[i]) && space.Free(upper[i])) {
+      names[i] = upper[i];
+      taken.try_emplace(names[i], id(i));
+    } else {
+      wanting.push_back(i);
+    }
   }
+  std::vector<AliasGroup> groups = GroupAliases(wanting, hostName, sjis);
+  for (AliasGroup& group : groups) {
+    const std::string stem = group.owner.substr(0, group.owner.find('\0'));
+    auto held = stemNumbers.find(group.base + '\0' + stem);
+    if (held != stemNumbers.end() && group.owner == stem + '\0' + "0")
+      group.preferred = held->second;
+  }
+  NumberAliases(groups, id, space, claims, names);
   return names;
 }
 
@@ -307,7 +399,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   return AssignNames(
       hostNames.size(), [&](std::size_t i) -> const std::string& { return hostNames[i]; },
       [&](std::size_t i) -> std::string_view { return forms[i].sjis; },
-      [&](std::size_t i) { return forms[i].exact; }, [](std::size_t i) { return i; }, taken, upper);
+      [&](std::size_t i) { return forms[i].exact; }, [](std::size_t i) { return i; }, taken, upper,
+      nullptr);
 }
 
 uint32_t PackExtension(std::string_view extension) {
@@ -354,54 +447,35 @@ HostEntry EntryOfHostName(std::string hostName) {
   return entry;
 }
 
-void HostListing::NameExtension(uint32_t extension) {
-  if (!named_.insert(extension).second) return;
-  std::vector<std::size_t> members;
-  // A few extensions are found by a look at every entry; a folder that asks for many gets an index.
-  constexpr std::size_t kScansBeforeIndex = 16;
-  if (named_.size() <= kScansBeforeIndex) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].extension == extension) members.push_back(i);
-  } else {
-    if (byExtension_.size() != entries.size()) {
-      byExtension_.clear();
-      byExtension_.reserve(entries.size());
-      for (std::size_t i = 0; i < entries.size(); ++i)
-        byExtension_.push_back(static_cast<uint64_t>(entries[i].extension) << 32 | i);
-      std::sort(byExtension_.begin(), byExtension_.end());
-    }
-    const uint64_t first = static_cast<uint64_t>(extension) << 32;
-    for (auto at = std::lower_bound(byExtension_.begin(), byExtension_.end(), first);
-         at != byExtension_.end() && (*at >> 32) == extension; ++at)
-      members.push_back(static_cast<std::size_t>(*at & 0xFFFFFFFFu));
-  }
-  if (members.empty()) return;
+void HostListing::NameAll() {
+  if (named_) return;
+  named_ = true;
+  byName_.clear();
   std::vector<std::string> upper;
   auto names = AssignNames(
-      members.size(),
-      [&](std::size_t k) -> const std::string& { return entries[members[k]].hostName; },
-      [&](std::size_t k) { return entries[members[k]].SjisForm(); },
-      [&](std::size_t k) { return entries[members[k]].form.exact; },
-      [&](std::size_t k) { return members[k]; }, byName_, upper);
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    entries[members[k]].dosName = std::move(names[k]);
-    // After every DOS name of the extension, so that a DOS name is found before a host name that
-    // reads the same (both are of one extension); a name that is its own DOS name is in already.
-    byName_.try_emplace(std::move(upper[k]), members[k]);
+      entries.size(), [&](std::size_t k) -> const std::string& { return entries[k].hostName; },
+      [&](std::size_t k) { return entries[k].SjisForm(); },
+      [&](std::size_t k) { return entries[k].form.exact; }, [](std::size_t k) { return k; },
+      byName_, upper, book.get());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    entries[k].dosName = std::move(names[k]);
+    if (book) {
+      book->given.try_emplace(entries[k].hostName, entries[k].dosName);
+      book->used.insert(entries[k].dosName);
+    }
   }
+  // After every DOS name, so that a DOS name is found before a host name that reads the same.
+  for (std::size_t k = 0; k < entries.size(); ++k) byName_.try_emplace(std::move(upper[k]), k);
 }
 
 const std::string& HostListing::DosName(std::size_t index) {
-  HostEntry& entry = entries[index];
-  if (entry.dosName.empty()) NameExtension(entry.extension);
-  return entry.dosName;
+  if (!named_) NameAll();
+  return entries[index].dosName;
 }
 
 void HostListing::ForgetNames() {
   byName_.clear();
-  named_.clear();
-  byExtension_.clear();
-  for (auto& entry : entries) entry.dosName.clear();
+  named_ = false;
 }
 
 std::string HostNameForDosName(std::string_view dosName) {
@@ -412,7 +486,7 @@ std::string HostNameForDosName(std::string_view dosName) {
 
 long HostListing::Find(std::string_view name) {
   std::string key = UpperSjis(name);
-  NameExtension(DosExtensionKey(key));
+  if (!named_) NameAll();
   auto it = byName_.find(key);
   return it == byName_.end() ? -1 : static_cast<long>(it->second);
 }

@@ -1,13 +1,19 @@
 // DOS names for host directory entries: upper-case 8.3 names in Shift JIS. A host name that is
 // already a valid 8.3 name once upper-cased keeps that form; every other name, and every name
 // that would collide with one already given, gets a ~N alias whose number comes from a hash of
-// the host name. The names depend only on the set of host names of the directory, never on the
-// order the host lists them in, and a name keeps its alias when other names come and go beside
-// it (unless two aliases clash), so the cache, resume and jukebox files that store them stay
-// valid from run to run.
+// the host stem (the name without its extension), so that a song and its companions share the
+// alias stem and a wildcard on it finds them all. The names depend only on the set of host names
+// of the directory, never on the order the host lists them in, and a name keeps its alias when
+// other names come and go beside it (unless two stems clash), so the cache, resume and jukebox
+// files that store them stay valid from run to run.
+//
+// Within one process a folder's names are also bound to its entries (NameBook): an entry keeps
+// its name whatever comes and goes, and a name once given never goes to another entry, so that a
+// batch whose lines name files one after another never reaches a file it did not mean.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,12 +77,20 @@ struct HostEntry {
 // An entry of this host name, its form and extension worked out, nothing looked at.
 HostEntry EntryOfHostName(std::string hostName);
 
+// The names one process has given in one folder.
+struct NameBook {
+  std::unordered_map<std::string, std::string> given;  // the DOS name of each host name
+  std::unordered_set<std::string> used;                // every DOS name given
+};
+
 // One remembered listing of a host folder, entries in byte order of their host names. The DOS
-// names of an extension are assigned when one of them is first asked for: a folder of thousands
-// of pictures costs a walk over its songs no naming of the pictures.
+// names are assigned when one of them is first asked for, the whole folder at once, since the
+// companions of a stem share its alias number whatever their extension.
 struct HostListing {
   std::string hostDir;
   std::vector<HostEntry> entries;
+  // The names this process gave in the folder, shared by every listing of it; null: none kept.
+  std::shared_ptr<NameBook> book;
   // What the folder looked like when it was listed.
   int64_t mtimeNs = 0;
   int64_t ctimeNs = 0;
@@ -88,18 +102,17 @@ struct HostListing {
   // Index of the entry a DOS name (or a host name, ignoring case) names, or -1.
   long Find(std::string_view name);
   const std::string& DosName(std::size_t index);
-  // After entries came or went: every name is assigned anew when it is next asked for.
+  // After entries came or went: the names are looked up anew when next asked for; the book
+  // keeps those already given.
   void ForgetNames();
 
  private:
-  void NameExtension(uint32_t extension);
+  void NameAll();
 
-  // Upper-cased keys of the extensions named: every DOS name, then the host names (for
-  // case-insensitive lookups by the host name itself) that read as no DOS name.
+  // Upper-cased keys: every DOS name, then the host names (for case-insensitive lookups by the
+  // host name itself) that read as no DOS name.
   std::unordered_map<std::string, std::size_t> byName_;
-  std::unordered_set<uint32_t> named_;
-  // (extension << 32 | index) of every entry, sorted, once many extensions have been named.
-  std::vector<uint64_t> byExtension_;
+  bool named_ = false;
 };
 
 }  // namespace kv

@@ -350,6 +350,10 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->inode = st.inode;
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
+  // The names given before survive a listing that is dropped or made again.
+  auto& book = nameBooks_[dir];
+  if (!book) book = std::make_shared<NameBook>();
+  listing->book = book;
   listing->entries.reserve(found.size());
   for (uint32_t index : ByteOrder(found)) {
     HostFolderEntry& e = found[index];
@@ -445,6 +449,9 @@ int DosServices::Fail(int hostError, int notFound, const std::string& hostPath) 
 
 void DosServices::ForgetListings() {
   listings_.clear();
+  // The folders changed behind our back: the names are what a fresh process gives them, as
+  // another program of ours reads them.
+  nameBooks_.clear();
   ++generation_;
   lastFolder_ = FolderMemo{};
 }

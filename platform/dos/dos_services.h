@@ -37,6 +37,7 @@ inline constexpr uint8_t kUnitFloppy = 0x90;    // + drive number
 
 struct HostEntry;  // platform/dos/dos_names.h
 struct HostListing;
+struct NameBook;
 class HostFiles;  // platform/host/host_files.h
 
 // The last host failure behind an error number: the host's own words for it and the file.
@@ -140,7 +141,8 @@ class DosServices {
   // Ctrl+C typed during a play, recorded by the Launcher; cleared by the keyboard reset.
   bool CtrlBreakPending() const { return machine_.ctrlBreak; }
   void ClearCtrlBreak();
-  // Drop every remembered listing (tests that change folders behind the emulator's back).
+  // Drop every remembered listing and the names given, after another program changed folders
+  // behind our back (and in tests that do).
   void ForgetListings();
 
  private:
@@ -186,6 +188,8 @@ class DosServices {
   bool detailsPending_ = false;  // the search area holds the name and kind only
   std::unique_ptr<Search> search_;
   std::map<std::string, std::shared_ptr<HostListing>> listings_;
+  // The names given in each folder, for the life of the process (or until ForgetListings).
+  std::map<std::string, std::shared_ptr<NameBook>> nameBooks_;
   // Host folder of each DOS folder found (drive letter or "*" for the working directory, then
   // the upper-cased components).
   std::map<std::string, std::string> resolved_;

@@ -239,6 +239,30 @@ TEST_F(BatchInterpreterTest, DelOfNothingSaysSoAndGoesOn) {
   EXPECT_EQ(Variable("AFTER"), "1");
 }
 
+TEST_F(BatchInterpreterTest, AnEmptyFileWordFailsTheLineAndTouchesNothing) {
+  // An empty word would otherwise stand for every file of the current directory.
+  const std::string lines[] = {
+      "DEL \"\"",           "DEL \"",    "DEL \"\" NOSUCH.TXT",
+      "DEL SONG.LYR \"\"",  "COPY \"\"", "COPY \"\" B:\\DEST",
+      "COPY SONG.MID \"\"",
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    out.str("");
+    err.str("");
+    RemoveVariable(interpreter.environment, "AFTER");
+    machine.Restart();
+    BatchResult result = Run("@ECHO OFF\r\nCD A:\\MUSIC\r\n" + line + "\r\nSET AFTER=1");
+    EXPECT_TRUE(result.deleteFailed || result.stopped);
+    EXPECT_NE(out.str().find("Invalid file name"), std::string::npos) << out.str();
+    EXPECT_EQ(machine.ReadFile("A/MUSIC/SONG.MID"), "song");
+    EXPECT_EQ(machine.ReadFile("A/MUSIC/SONG.LYR"), "lyrics");
+    EXPECT_EQ(machine.ReadFile("A/MUSIC/SONG2.MID"), "song two");
+    EXPECT_TRUE(fs::is_empty(machine.Host("B/DEST")));
+    EXPECT_FALSE(machine.Exists("A/SONG.MID"));
+  }
+}
+
 TEST_F(BatchInterpreterTest, SetChangesTheEnvironment) {
   Run("@ECHO OFF\r\nSET qrx=2\r\nSET WORDS=a b  c\r\nSET KEEP=\r\nSET");
   EXPECT_EQ(Variable("QRX"), "2");

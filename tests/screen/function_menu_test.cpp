@@ -83,11 +83,11 @@ TEST(HelpScreen, ScrollsToTheLastLineAndNoFurther) {
   // The arrows are double-byte characters of narrow glyphs: each fills its two cells.
   EXPECT_EQ(m.Row(3), "   [↑ ][↓ ]     カーソルを上下に動かす");
   EXPECT_EQ(m.Row(22), "   [K]          そのディレクトリのQRXDIR.DATを消去する");
-  for (int i = 0; i < 9; ++i) m.keys.Push(kKeyDown);
+  for (int i = 0; i < 12; ++i) m.keys.Push(kKeyDown);
   m.keys.Push(kKeyHelp);  // ignored
   EXPECT_THROW(HelpScreen(state), ScriptEnded);
-  EXPECT_EQ(m.Row(3), "   [f6]         マスクするファイルの変更");
-  EXPECT_EQ(m.Row(22), "   [HELP]       簡易ヘルプを表示する");
+  EXPECT_EQ(m.Row(3), "   [f9]         バッファをディスクから読み直す");
+  EXPECT_EQ(m.Row(22), "   [n]          次に一致するファイルへ進む");
   EXPECT_EQ(m.Row(23), "");  // the rule scrolled away
   m.keys.Push(kKeyUp);
   m.keys.Push(kKeyEsc);

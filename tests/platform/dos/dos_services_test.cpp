@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
@@ -333,12 +334,87 @@ TEST(DosServicesFiles, OurOwnWritesAndDeletesShowAtOnceWithTheNamesOfTheWholeFol
   ASSERT_EQ(dos.WriteFile("A:\\DIR\\NEW.MID", "new"), 0);
   EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"),
             (std::vector<std::string>{"NEW.MID", "SONG.MID", alias}));
-  // Without the file that held the name, the other one takes it.
+  // Without the file that held the name, the other one keeps its own, and the name goes to no
+  // other file while the process lives.
   ASSERT_EQ(dos.DeleteFile("A:\\DIR\\SONG.MID"), 0);
-  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"NEW.MID", "SONG.MID"}));
+  EXPECT_EQ(ListNames(dos, "A:\\DIR\\*.MID"), (std::vector<std::string>{"NEW.MID", alias}));
   std::string bytes;
-  ASSERT_EQ(dos.ReadFile("A:\\DIR\\SONG.MID", bytes), 0);
+  ASSERT_EQ(dos.ReadFile("A:\\DIR\\" + alias, bytes), 0);
   EXPECT_EQ(bytes, "lower");
+  EXPECT_EQ(dos.ReadFile("A:\\DIR\\SONG.MID", bytes), 0) << "found by its host name";
+  EXPECT_EQ(bytes, "lower");
+}
+
+// Three stems whose aliases collide, as the old naming (of whole names) and as the naming of
+// stems number them: whichever entry goes, by our delete or behind our back and the folder
+// listed again, every other entry keeps its name, and a new entry takes none of the old ones.
+TEST(DosServicesFiles, NamesStayBoundToTheirEntriesForTheLifeOfTheProcess) {
+  const std::vector<std::vector<std::string>> folders = {
+      {"long song 0031.mid", "long song 0126.mid", "long song 0170.mid"},
+      {"long song 0117.mid", "long song 0148.mid", "long song 0177.mid"}};
+  for (const auto& folder : folders) {
+    for (std::size_t gone = 0; gone < folder.size(); ++gone) {
+      for (bool behindOurBack : {false, true}) {
+        TestMachine m;
+        for (const auto& name : folder) m.WriteFile("A/D/" + name, name);
+        auto& dos = m.Dos();
+        const std::vector<std::string> before = ListNames(dos, "A:\\D\\*.MID");
+        ASSERT_EQ(before.size(), 3u);
+        if (behindOurBack) {
+          fs::remove(m.Host("A/D/" + folder[gone]));
+          // Past the time a listing is trusted without a look at the folder.
+          std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        } else {
+          ASSERT_EQ(dos.DeleteFile("A:\\D\\" + before[gone]), 0);
+        }
+        m.WriteFile("A/D/long song 9999.mid", "new");
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        const std::vector<std::string> after = ListNames(dos, "A:\\D\\*.MID");
+        ASSERT_EQ(after.size(), 3u);
+        for (std::size_t k = 0; k < folder.size(); ++k) {
+          if (k == gone) continue;
+          std::string bytes;
+          ASSERT_EQ(dos.ReadFile("A:\\D\\" + before[k], bytes), 0);
+          EXPECT_EQ(bytes, folder[k]) << before[k];
+        }
+        std::string hostPath;
+        for (const auto& name : after) {
+          ASSERT_EQ(dos.HostPath("A:\\D\\" + name, hostPath), 0);
+          if (hostPath.ends_with("9999.mid")) {
+            EXPECT_EQ(std::find(before.begin(), before.end(), name), before.end()) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A song and its companions share the alias stem, so that STEM~N.* finds them all, also when
+// another stem takes the number first in one extension only.
+TEST(DosServicesSearch, CompanionsOfAnAliasedSongShareItsStem) {
+  TestMachine m;
+  m.WriteFile("A/D/my song.mid", "1");
+  m.WriteFile("A/D/my song.lyr", "2");
+  m.WriteFile("A/D/my song.rcp", "3");
+  // Colliding stems of one base: only the second has lyrics.
+  m.WriteFile("A/D/long song 0117.mid", "4");
+  m.WriteFile("A/D/long song 0148.mid", "5");
+  m.WriteFile("A/D/long song 0148.lyr", "6");
+  auto stemOf = [&](const std::string& host) {
+    std::string dosPath;
+    EXPECT_TRUE(m.Dos().DosPathOfHost(m.Host("A/D/" + host).string(), dosPath));
+    return dosPath.substr(0, dosPath.find('.', 5));
+  };
+  EXPECT_EQ(stemOf("my song.mid"), stemOf("my song.lyr"));
+  EXPECT_EQ(stemOf("my song.mid"), stemOf("my song.rcp"));
+  EXPECT_EQ(stemOf("long song 0148.mid"), stemOf("long song 0148.lyr"));
+  EXPECT_NE(stemOf("long song 0117.mid"), stemOf("long song 0148.mid"));
+  const std::string stem = stemOf("my song.mid").substr(5);
+  EXPECT_EQ(ListNames(m.Dos(), "A:\\D\\" + stem + ".*").size(), 3u);
+  // The same in a new process, whatever the folder holds besides.
+  m.Restart();
+  m.WriteFile("A/D/my songs.mid", "7");
+  EXPECT_EQ(stemOf("my song.lyr").substr(5), stem);
 }
 
 TEST(DosServicesFiles, MapsHostFailuresToErrorNumbers) {
