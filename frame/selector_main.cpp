@@ -5,6 +5,7 @@
 
 #include "frame/startup.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/host_files.h"
 #include "platform/machine/emulated_machine.h"
 #include "platform/machine/selector_end.h"
 #include "platform/machine/text_screen.h"
@@ -13,6 +14,7 @@
 #include "platform/terminal/terminal.h"
 
 int main(int argc, char** argv) {
+  kv::KeepWritesPastTheSizeLimitFailing();
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
