@@ -11,6 +11,7 @@
 #include "config/option_states.h"
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
+#include "fuzz/fuzz_check.h"
 #include "platform/dos/dos_services.h"
 #include "platform/machine/graphics_memory.h"
 #include "platform/machine/key_input.h"
@@ -26,10 +27,6 @@ struct Harness {
   kv::DosServices dos{kv::MachineState{}, "", "/"};
   kv::SharedState state{kv::Platform{&screen, &keys, &dos, &graphics}};
 };
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // A state as the configuration builds it when each group closes for the option that opened it.
 bool Regular(const std::string& s) {

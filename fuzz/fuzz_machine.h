@@ -12,11 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-namespace kv::fuzz {
+#include "fuzz/fuzz_check.h"
 
-inline void Check(bool condition) {
-  if (!condition) std::abort();
-}
+namespace kv::fuzz {
 
 inline void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "viewer/mag_decoder.h"
 #include "viewer/pi_decoder.h"
 #include "viewer/picture.h"
@@ -12,10 +13,6 @@
 namespace kv::fuzz {
 
 enum class PictureFormat { kMag, kPi };
-
-inline void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 inline bool Decode(PictureFormat format, std::string_view file, Picture& picture,
                    std::string& message) {

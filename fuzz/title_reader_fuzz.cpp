@@ -8,16 +8,15 @@
 
 #include "catalogue/title_reader.h"
 #include "frame/text_util.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
+
+using kv::fuzz::Check;
 
 constexpr std::array<std::string_view, 16> kExtensions{
     ".MCP", ".RCP", ".R36", ".G36", ".SNG", ".MM2", ".MID", ".STD",
     ".MFF", ".SSW", ".RMI", ".SEQ", ".MAG", ".HG ", ".PI ", ".DOC"};
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 }  // namespace
 

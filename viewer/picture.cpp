@@ -11,6 +11,7 @@ namespace kv {
 namespace {
 
 constexpr int kLevelStep = 17;  // 255 / 15
+constexpr int kLevelShift = 4;  // a palette byte keeps its level in its upper half
 constexpr int kAxes = 3;
 
 struct UsedColour {
@@ -80,17 +81,19 @@ double Spread(const std::vector<UsedColour>& used, Box box, int axis) {
   return weight > 0 ? squares - sum * sum / weight : 0;
 }
 
+// The mean of the colours' levels, rounded to the nearest level: a mean is no palette byte, so
+// it is not cut down to its upper half.
 Colour MeanAtLevels(const std::vector<UsedColour>& used, Box box) {
   const double weight = static_cast<double>(Weight(used, box));
-  int channels[kAxes];
+  uint8_t channels[kAxes];
   for (int axis = 0; axis < kAxes; ++axis) {
     double sum = 0;
     for (std::size_t i = box.begin; i < box.end; ++i)
-      sum += static_cast<double>(used[i].pixels) * ChannelOf(used[i].colour, axis);
-    channels[axis] = static_cast<int>(sum / weight + 0.5);
+      sum += static_cast<double>(used[i].pixels) *
+             ChannelLevel(static_cast<uint8_t>(ChannelOf(used[i].colour, axis)));
+    channels[axis] = LevelValue(static_cast<int>(sum / weight + 0.5));
   }
-  return AtLevels(Colour{static_cast<uint8_t>(channels[0]), static_cast<uint8_t>(channels[1]),
-                         static_cast<uint8_t>(channels[2])});
+  return Colour{channels[0], channels[1], channels[2]};
 }
 
 // Splits the box whose colours lie farthest from their mean, along its widest axis at the
@@ -144,7 +147,7 @@ bool DecodePicture(std::string_view file, Picture& picture, std::string& message
 }
 
 int ChannelLevel(uint8_t value) {
-  return (value + kLevelStep / 2) / kLevelStep;
+  return value >> kLevelShift;
 }
 
 uint8_t LevelValue(int level) {

@@ -49,7 +49,8 @@ struct ScreenImage {
 // a picture we can read; nothing is read beyond the bytes given.
 bool DecodePicture(std::string_view file, Picture& picture, std::string& message);
 
-// The 4-bit level nearest to an 8-bit channel, and the 8-bit value of a level.
+// The 4-bit level of a palette byte, its upper half (whether a level L is stored as L * 17,
+// L << 4 or L << 4 | 0F), and the 8-bit value of a level.
 int ChannelLevel(uint8_t value);
 uint8_t LevelValue(int level);
 

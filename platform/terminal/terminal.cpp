@@ -164,6 +164,7 @@ struct Terminal::Impl {
   WINDOW* keys = nullptr;
   bool colours = false;
   bool defaultColours = false;
+  int terminalColours = 0;  // kDirectColours where the terminal takes 24-bit colours
 
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
@@ -323,6 +324,8 @@ void Terminal::Impl::SetUpColours() {
   if (COLORS < 8) return;
   colours = true;
   defaultColours = defaults;
+  terminalColours = kv::TerminalColours(COLORS, tigetflag("RGB") > 0 || tigetflag("Tc") > 0,
+                                        std::getenv("COLORTERM"), std::getenv("TERM"));
   paletteShown = false;
   for (int c = 0; c < 16; ++c) {
     CellStyle style = kv::StyleOf(c, true);
@@ -675,7 +678,7 @@ void Terminal::Impl::SetGraphicsColours() {
   for (int c = 0; c < kHardwareColours; ++c) {
     CellStyle style = textStyles[7];
     if (colours) {
-      style.foreground = TerminalColourOf(palette.Colour(c), COLORS);
+      style.foreground = TerminalColourOf(palette.Colour(c), terminalColours);
       style.background = defaultColours ? kTermDefault : kTermBlack;
     }
     graphicsStyles[c] = style;
@@ -820,7 +823,7 @@ void Terminal::Impl::Flush() {
       image = KittyImage(graphics, page, kPageImage);
       imageSent = imagePlaced = false;
     } else {
-      pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(COLORS));
+      pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(terminalColours));
     }
   }
   const bool pictureImage = pictureShown && kittyGraphics;

@@ -66,7 +66,14 @@ const std::string& TerminalOutput::Colour(bool foreground, int colour) {
     if (made.empty()) made = Format(code, colour);
     return made;
   }
-  directColour_ = Format(code, colour);
+  directColour_.clear();
+  // The form every terminal of direct colour reads; setaf of a "-direct" entry would take a
+  // value below 8 for an ANSI colour.
+  if (IsDirectColour(colour) && !code.empty()) {
+    directColour_ = foreground ? "\x1b[38;2;" : "\x1b[48;2;";
+    directColour_ += std::to_string(colour >> 16 & 255) + ';' + std::to_string(colour >> 8 & 255) +
+                     ';' + std::to_string(colour & 255) + 'm';
+  }
   return directColour_;
 }
 

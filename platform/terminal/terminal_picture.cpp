@@ -32,6 +32,7 @@ struct Chafa {
   decltype(&chafa_canvas_draw_all_pixels) canvasDrawAllPixels = nullptr;
   decltype(&chafa_canvas_get_char_at) canvasGetCharAt = nullptr;
   decltype(&chafa_canvas_get_colors_at) canvasGetColorsAt = nullptr;
+  decltype(&chafa_canvas_get_raw_colors_at) canvasGetRawColorsAt = nullptr;
   decltype(&chafa_canvas_unref) canvasUnref = nullptr;
 };
 
@@ -60,6 +61,7 @@ const Chafa* OpenChafa() {
     find(chafa.canvasDrawAllPixels, "chafa_canvas_draw_all_pixels");
     find(chafa.canvasGetCharAt, "chafa_canvas_get_char_at");
     find(chafa.canvasGetColorsAt, "chafa_canvas_get_colors_at");
+    find(chafa.canvasGetRawColorsAt, "chafa_canvas_get_raw_colors_at");
     find(chafa.canvasUnref, "chafa_canvas_unref");
     return found ? &chafa : nullptr;
   }();
@@ -106,6 +108,16 @@ std::string KittyCommand(const std::string& keys, std::string_view payload = {})
   return out;
 }
 
+// A palette number of the canvas; one outside the mode's range (a special index of the library)
+// becomes the nearest colour of the range to the cell's RGB.
+int InRange(int raw, int first, int limit, int rgb) {
+  if (raw >= first && raw < limit) return raw;
+  PaletteLevels levels{.blue = static_cast<uint8_t>((rgb & 255) * kMaxLevel / 255),
+                       .red = static_cast<uint8_t>((rgb >> 16 & 255) * kMaxLevel / 255),
+                       .green = static_cast<uint8_t>((rgb >> 8 & 255) * kMaxLevel / 255)};
+  return TerminalColourOf(levels, limit);
+}
+
 }  // namespace
 
 bool KittyGraphicsAllowed(const char* tmux, const char* term) {
@@ -148,8 +160,18 @@ std::string KittyDelete(int id) {
   return KittyCommand("a=d,d=I,i=" + std::to_string(id) + ",q=2");
 }
 
+int TerminalColours(int terminfoColours, bool rgbCapability, const char* colorterm,
+                    const char* term) {
+  std::string_view said = colorterm != nullptr ? colorterm : "";
+  std::string_view type = term != nullptr ? term : "";
+  if (said == "truecolor" || said == "24bit" || rgbCapability ||
+      type.find("-direct") != std::string_view::npos || terminfoColours >= kDirectColours)
+    return kDirectColours;
+  return terminfoColours;
+}
+
 PictureColours PictureColoursFor(int terminalColours) {
-  if (terminalColours >= 0x1000000) return PictureColours::kTrueColour;
+  if (terminalColours >= kDirectColours) return PictureColours::kTrueColour;
   if (terminalColours >= 256) return PictureColours::k256;
   if (terminalColours >= 16) return PictureColours::k16;
   return PictureColours::k8;
@@ -207,11 +229,25 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
   ChafaCanvas* canvas = chafa->canvasNew(config);
   chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth, kGraphicsHeight,
                              kGraphicsWidth * 3);
+  const int first = colours == PictureColours::k256 ? 16 : 0;
+  const int limit = colours == PictureColours::k256 ? 256 : colours == PictureColours::k16 ? 16 : 8;
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       PictureCell& cell = cells[r][c];
       CopyUtf8(cell.utf8, chafa->canvasGetCharAt(canvas, c, r));
-      chafa->canvasGetColorsAt(canvas, c, r, &cell.foreground, &cell.background);
+      int foreground = 0, background = 0;
+      chafa->canvasGetColorsAt(canvas, c, r, &foreground, &background);
+      if (colours == PictureColours::kTrueColour) {
+        // Packed RGB, as the canvas holds it in this mode.
+        cell.foreground = kDirectColour | (foreground & 0xffffff);
+        cell.background = kDirectColour | (background & 0xffffff);
+      } else {
+        // The indexed modes hold palette numbers; what the RGB view gives is no colour number.
+        int rawForeground = 0, rawBackground = 0;
+        chafa->canvasGetRawColorsAt(canvas, c, r, &rawForeground, &rawBackground);
+        cell.foreground = InRange(rawForeground, first, limit, foreground);
+        cell.background = InRange(rawBackground, first, limit, background);
+      }
       // A space shows only its background; the foreground is left alone so that cells alike
       // compare equal.
       if (cell.utf8[0] == ' ' && cell.utf8[1] == 0) cell.foreground = cell.background;

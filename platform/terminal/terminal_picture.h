@@ -11,12 +11,18 @@
 
 namespace kv {
 
-// The colours a terminal shows, as curses reports them.
+// How many colours the terminal shows: kDirectColours where it tells that it takes 24-bit colours
+// as terminals do (COLORTERM truecolor or 24bit, terminfo's RGB or Tc, a "-direct" name), else
+// terminfo's count. colorterm and term are the environment's COLORTERM and TERM (may be null).
+int TerminalColours(int terminfoColours, bool rgbCapability, const char* colorterm,
+                    const char* term);
+
+// The colours a terminal of that many shows a picture in.
 enum class PictureColours { kTrueColour, k256, k16, k8 };
 PictureColours PictureColoursFor(int terminalColours);
 
-// The cells of a page. With kTrueColour the colours are 24-bit RGB values, else terminal colour
-// numbers of that many.
+// The cells of a page. With kTrueColour the colours are direct colours, else terminal colour
+// numbers below that many (16..255 of 256, so that the terminal's own 16 colours play no part).
 PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, PictureColours colours);
 
 // The page as 24-bit RGB pixels, 640 x 400, row by row: for a terminal that shows pictures

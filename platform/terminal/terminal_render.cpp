@@ -215,6 +215,10 @@ CellStyle StyleOf(int colour, bool hasColours) {
 }
 
 int TerminalColourOf(const PaletteLevels& levels, int terminalColours) {
+  if (terminalColours >= kDirectColours) {
+    auto value = [](int level) { return level * 255 / kMaxLevel; };
+    return DirectColour(value(levels.red), value(levels.green), value(levels.blue));
+  }
   if (terminalColours >= 256) {
     auto step = [](int level) { return (level * 5 + 7) / kMaxLevel; };
     return 16 + 36 * step(levels.red) + 6 * step(levels.green) + step(levels.blue);

@@ -32,8 +32,20 @@ GraphicsCells RenderGraphicsCells(const GraphicsMemory& graphics, int page);
 // True when some cell holds more than lines: the page shows a picture.
 bool HoldsPicture(const GraphicsCells& cells);
 
+// A colour sent as its 24-bit value (38;2;R;G;B), apart from the palette numbers 0..255 that
+// setaf takes: the bit above the value tells the two apart, so that black is no palette 0.
+inline constexpr int kDirectColour = 1 << 24;
+constexpr int DirectColour(int red, int green, int blue) {
+  return kDirectColour | (red & 255) << 16 | (green & 255) << 8 | (blue & 255);
+}
+constexpr bool IsDirectColour(int colour) {
+  return colour >= 0 && (colour & kDirectColour) != 0;
+}
+// What a terminal that takes direct colour counts as its number of colours.
+inline constexpr int kDirectColours = kDirectColour;
+
 // A cell of a picture as the terminal draws it: a block or sextant symbol in two colours,
-// terminal colour numbers (24-bit RGB values on a terminal of true colour).
+// terminal colour numbers in the terminal's range, or direct colours where it takes them.
 struct PictureCell {
   std::array<char, 8> utf8{};  // NUL-terminated; empty: no picture here
   int foreground = 0;
@@ -87,9 +99,10 @@ struct CellStyle {
 // How a text colour 0..15 is drawn, on a terminal with or without colours.
 CellStyle StyleOf(int colour, bool hasColours);
 
-// The terminal colour nearest to palette levels: of the 6 x 6 x 6 cube on a terminal of 256
-// colours, else of the eight ANSI colours by hue (each component at half the brightest or more
-// is on), so that a dim palette stays visible.
+// The terminal colour nearest to palette levels: the levels themselves on a terminal of direct
+// colour (kDirectColours), of the 6 x 6 x 6 cube on a terminal of 256 colours, else of the eight
+// ANSI colours by hue (each component at half the brightest or more is on), so that a dim
+// palette stays visible.
 int TerminalColourOf(const PaletteLevels& levels, int terminalColours);
 
 }  // namespace kv

@@ -339,6 +339,40 @@ TEST_P(DamageTest, GivesAOneLineReason) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(Damages()), test::NameOfRow());
 
+// Savers store a palette's 4-bit level L in the upper half of each byte, with the lower half
+// copied from it (L * 17), left empty (L << 4) or filled (L << 4 | 0F): each form reads back as
+// the level saved, in either format.
+TEST(PaletteLevels, EveryFormOfAStoredLevelReadsBackAsThatLevel) {
+  struct Form {
+    const char* what;
+    int (*byte)(int level);
+  };
+  const Form forms[] = {
+      {"L * 17", [](int level) { return level * 17; }},
+      {"L << 4", [](int level) { return level << 4; }},
+      {"L << 4 | 0F", [](int level) { return level << 4 | 0x0f; }},
+  };
+  for (const Form& form : forms) {
+    for (Format format : {Format::kMag, Format::kPi}) {
+      Picture p = Patterned(16, 2, 16, [](int x, int) { return x; });
+      for (int level = 0; level < 16; ++level)
+        p.palette[level] = Colour{static_cast<uint8_t>(form.byte(level)),
+                                  static_cast<uint8_t>(form.byte(15 - level)),
+                                  static_cast<uint8_t>(form.byte(level / 2))};
+      Picture decoded;
+      std::string message;
+      ASSERT_TRUE(Decode(format, Encode(format, p), decoded, message)) << message;
+      const ScreenImage screen = PlaceOnScreen(decoded);
+      for (int level = 0; level < 16; ++level) {
+        EXPECT_EQ(screen.palette[level], (PaletteLevels{.blue = static_cast<uint8_t>(level / 2),
+                                                        .red = static_cast<uint8_t>(level),
+                                                        .green = static_cast<uint8_t>(15 - level)}))
+            << form.what << (format == Format::kMag ? " in MAG" : " in PI") << ", level " << level;
+      }
+    }
+  }
+}
+
 TEST(MagDecoder, TakesStreamSizesThatClaimMoreThanTheFileHolds) {
   const auto sample = Patterned(16, 4, 16, [](int x, int y) { return (x + y) % 16; });
   std::string file = EncodeMag(sample, "sizes");

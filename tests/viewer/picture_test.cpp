@@ -13,13 +13,14 @@ namespace {
 using test::Noise;
 using test::Patterned;
 
-TEST(ChannelLevels, RoundToTheNearestOfSixteen) {
+TEST(ChannelLevels, AreTheUpperHalfOfThePaletteByte) {
   struct Case {
     int value;
     int level;
   };
-  for (const Case c : {Case{0, 0}, Case{8, 0}, Case{9, 1}, Case{0x77, 7}, Case{0x80, 8},
-                       Case{246, 14}, Case{247, 15}, Case{255, 15}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{0x0f, 0}, Case{0x10, 1}, Case{0x11, 1}, Case{0x1f, 1}, Case{0x77, 7},
+        Case{0x80, 8}, Case{0x9f, 9}, Case{0xf0, 15}, Case{255, 15}}) {
     EXPECT_EQ(ChannelLevel(static_cast<uint8_t>(c.value)), c.level) << c.value;
   }
   for (int level = 0; level < 16; ++level) EXPECT_EQ(ChannelLevel(LevelValue(level)), level);

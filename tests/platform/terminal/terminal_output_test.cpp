@@ -118,6 +118,20 @@ TEST(TerminalOutputTest, SetsEachColourOnceAndOnlyWhatDiffers) {
             "\x1b[5;1H\x1b[38;5;196m\x1b[48;5;21mab\x1b[39;49mcd\x1b[K");
 }
 
+// A direct colour goes out as 38;2 / 48;2 whatever setaf says (a "-direct" entry's setaf would
+// send a value below 8 as an ANSI colour), black included; a palette number goes through setaf.
+TEST(TerminalOutputTest, SendsDirectColoursInTheirOwnForm) {
+  TerminalCodes direct = Xterm();
+  direct.foreground =
+      "\x1b[%?%p1%{8}%<%t3%p1%d%e38:2::%p1%{65536}%/%d:%p1%{256}%/%{255}%&%d:%p1%{255}%&%d%;m";
+  for (const TerminalCodes& codes : {Xterm(), direct}) {
+    Shown shown(RowOf({}), codes);
+    EXPECT_EQ(shown.Then(RowOf({{0, "ab", {DirectColour(0, 0, 5), DirectColour(0, 0, 0)}},
+                                {2, "c", {kTermRed, DirectColour(255, 128, 1)}}})),
+              "\x1b[5;1H\x1b[38;2;0;0;5m\x1b[48;2;0;0;0mab\x1b[31m\x1b[48;2;255;128;1mc");
+  }
+}
+
 TEST(TerminalOutputTest, TwoCellGlyphsTakeTheirCellsAndBreakCleanly) {
   const std::string kana = "\xe3\x81\x82";  // あ
   Shown shown(RowOf({{2, kana, kPlain, true}, {4, kana, kPlain, true}}));

@@ -19,6 +19,8 @@
 #include "platform/host/host_process.h"
 #include "platform/host/pseudo_terminal.h"
 #include "platform/machine/machine_state.h"
+#include "tests/support/quarter_picture.h"
+#include "tests/support/sgr_colours.h"
 
 namespace kv {
 namespace {
@@ -145,6 +147,85 @@ TEST(KittyGraphicsTest, SendsThePageInChunksOfPackedPixels) {
   EXPECT_EQ(KittyDelete(77), "\x1b_Ga=d,d=I,i=77,q=2\x1b\\");
 }
 
+TEST(TerminalColoursTest, DirectColourWhereTheTerminalSaysSo) {
+  struct Case {
+    const char* what;
+    int terminfo;
+    bool rgb;
+    const char* colorterm;
+    const char* term;
+    int colours;
+  };
+  const std::vector<Case> cases{
+      {"COLORTERM truecolor", 256, false, "truecolor", "xterm-256color", kDirectColours},
+      {"COLORTERM 24bit", 256, false, "24bit", "xterm-256color", kDirectColours},
+      {"terminfo RGB or Tc", 256, true, nullptr, "tmux-256color", kDirectColours},
+      {"a -direct name", 256, false, nullptr, "xterm-direct", kDirectColours},
+      {"terminfo counts 2^24", 0x1000000, false, nullptr, "mlterm-direct", kDirectColours},
+      {"256 colours", 256, false, nullptr, "xterm-256color", 256},
+      {"another COLORTERM", 256, false, "yes", "screen-256color", 256},
+      {"16 colours", 16, false, "", "xterm-16color", 16},
+      {"8 colours, no environment", 8, false, nullptr, nullptr, 8},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TerminalColours(c.terminfo, c.rgb, c.colorterm, c.term), c.colours) << c.what;
+}
+
+// Each mode's cells take colour numbers of its range only (direct colours in true colour), and
+// a cell inside a quarter of the picture shows a colour within one step of the quarter's.
+TEST(PictureCellsTest, ColoursAreInTheTerminalsRangeAndNearThePictures) {
+  GraphicsMemory graphics;
+  test::DrawQuarters(graphics);
+  struct Case {
+    const char* what;
+    PictureColours colours;
+    int first, limit;  // the colour numbers allowed; 0, 0: direct colours
+    bool near;         // the colours come within a step of the picture's
+  };
+  const std::vector<Case> cases{
+      {"direct colour", PictureColours::kTrueColour, 0, 0, true},
+      {"256 colours", PictureColours::k256, 16, 256, true},
+      {"16 colours", PictureColours::k16, 0, 16, false},
+      {"8 colours", PictureColours::k8, 0, 8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureCells cells = RenderPictureCells(graphics, 0, c.colours);
+    int checked = 0;
+    for (int r = 0; r < kScreenRows; ++r) {
+      for (int col = 0; col < kScreenColumns; ++col) {
+        const PictureCell& cell = cells[r][col];
+        ASSERT_NE(cell.utf8[0], 0);
+        for (int colour : {cell.foreground, cell.background}) {
+          if (c.limit == 0) {
+            ASSERT_TRUE(IsDirectColour(colour)) << colour;
+          } else {
+            ASSERT_GE(colour, c.first);
+            ASSERT_LT(colour, c.limit);
+          }
+        }
+        // The cells on a quarter's edge mix two colours; the rest show one.
+        bool edge =
+            col == kScreenColumns / 2 - 1 || col == kScreenColumns / 2 || r == kScreenRows / 2;
+        if (!c.near || edge) continue;
+        const std::string glyph = cell.utf8.data();
+        int shown = glyph == "\u2588" ? cell.foreground : cell.background;
+        test::Rgb rgb = IsDirectColour(shown)
+                            ? test::Rgb{shown >> 16 & 255, shown >> 8 & 255, shown & 255}
+                            : test::XtermColour(shown);
+        const auto& want = test::kQuarterColours[test::QuarterOf(col * 8 + 4, r * 16 + 8)];
+        EXPECT_TRUE(test::WithinOneStep(rgb, want))
+            << "row " << r << " column " << col << ": " << rgb.red << "," << rgb.green << ","
+            << rgb.blue;
+        ++checked;
+      }
+    }
+    if (c.near) {
+      EXPECT_GT(checked, 1500);
+    }
+  }
+}
+
 // The selector on a pseudo-terminal of 80 x 25 over a folder of a few songs, with or without
 // bands on graphics page 0 (kept by QBGRPNEC).
 class TerminalPictureTest : public ::testing::Test {
@@ -188,12 +269,14 @@ class TerminalPictureTest : public ::testing::Test {
     std::string move;   // ... a cursor move down
     std::string end;    // ... the end of the program
   };
-  Run Select(bool picture, bool kittyTerminal, const std::string& tmux = "") {
+  Run Select(bool picture, bool kittyTerminal, const std::string& tmux = "",
+             const std::vector<std::string>& environment = {"TERM=xterm-256color"}) {
     ProgramCall call;
     call.path = (fs::path(KV_BUILD_DIR) / "qrx-select").string();
     call.arguments = {call.path, "/PKV98", "/C"};
     call.environment = {"QRX_MACHINE=" + (root_ / (picture ? "picture" : "plain")).string(),
-                        "PATH=/usr/bin:/bin", "TERM=xterm-256color", "LANG=C.UTF-8", "QBGRPNEC=1"};
+                        "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "QBGRPNEC=1"};
+    call.environment.insert(call.environment.end(), environment.begin(), environment.end());
     if (!tmux.empty()) call.environment.push_back("TMUX=" + tmux);
     call.workingDir = (root_ / "config").string();
     PseudoTerminal terminal;
@@ -269,6 +352,43 @@ TEST_F(TerminalPictureTest, OtherTerminalsAndTmuxGetThePictureInCells) {
     EXPECT_FALSE(Has(run.start, "a=t,")) << c.what;
     EXPECT_TRUE(HasPictureCells(run.start)) << c.what;
     EXPECT_FALSE(Has(run.move, "\x1b_G")) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Every colour sequence sent is valid for the terminal's colours: palette numbers in range where
+// it has 256 colours, direct colours where it says it takes them.
+TEST_F(TerminalPictureTest, EveryColourSentIsValidForTheTerminal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    bool direct;
+  };
+  const std::vector<Case> cases{
+      {"xterm-256color", {"TERM=xterm-256color"}, false},
+      {"xterm-256color with COLORTERM=truecolor",
+       {"TERM=xterm-256color", "COLORTERM=truecolor"},
+       true},
+      {"xterm-direct", {"TERM=xterm-direct"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run run = Select(true, false, "", c.environment);
+    ASSERT_TRUE(HasPictureCells(run.start));
+    test::SgrColours sent = test::ColoursSent(run.start + run.move);
+    EXPECT_TRUE(sent.wrong.empty()) << sent.wrong.front();
+    if (c.direct) {
+      EXPECT_GT(sent.direct, 100);
+      EXPECT_EQ(sent.palette, 0);
+    } else {
+      EXPECT_GT(sent.palette, 100);
+      EXPECT_EQ(sent.direct, 0);
+    }
   }
 }
 

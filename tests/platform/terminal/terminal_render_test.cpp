@@ -131,6 +131,8 @@ TEST(TerminalGraphicsTest, PaletteLevelsChooseTheTerminalColour) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(TerminalColourOf(c.levels, 8), c.ansi);
     EXPECT_EQ(TerminalColourOf(c.levels, 256), c.cube);
+    EXPECT_EQ(TerminalColourOf(c.levels, kDirectColours),
+              DirectColour(c.levels.red * 17, c.levels.green * 17, c.levels.blue * 17));
   }
   PalettePorts palette;
   EXPECT_EQ(TerminalColourOf(palette.Colour(4), 8), kTermGreen);
