@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/language.h"
 #include "frame/startup.h"
+#include "frame/texts.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/host_process.h"
+#include "platform/host/message_catalogue.h"
+#include "platform/host/sjis_display.h"
 #include "platform/machine/emulated_machine.h"
 #include "platform/machine/selector_end.h"
 #include "platform/machine/text_screen.h"
@@ -14,9 +19,20 @@
 
 int main(int argc, char** argv) {
   std::string tail;
+  bool help = false;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
     tail += argv[i];
+    const std::string word = argv[i];
+    help = help || word == "--help" || word == "-h";
+  }
+  std::string programDir = kv::RunningExecutablePath();
+  programDir = programDir.substr(0, programDir.rfind('/') + 1);
+  kv::UseLanguage(kv::ChooseLanguage(kv::ProcessEnvironment()), kv::LocaleFolder(programDir));
+  // Started by hand: one line that says what starts it.
+  if (help || !kv::CarriesLaunchMarker(tail)) {
+    std::fprintf(stderr, "%s\n", kv::SjisToUtf8(kv::kTextStartedByQrx).c_str());
+    return 2;
   }
   std::string problem = kv::TerminalProblem();
   if (!problem.empty()) {

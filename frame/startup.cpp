@@ -18,7 +18,11 @@
 
 namespace kv {
 
-bool CheckCommandLine(SharedState& state, std::string_view commandTail) {
+namespace {
+
+// The words of the command tail: the launch kind when launchKind is given, and whether a /P word
+// carries the marker.
+bool ReadCommandLine(std::string_view commandTail, std::string* launchKind) {
   std::size_t start = 0;
   while (start < commandTail.size() && commandTail[start] == ' ') ++start;
   std::string tail = UpperSjis(commandTail.substr(start)) + " ";
@@ -31,10 +35,10 @@ bool CheckCommandLine(SharedState& state, std::string_view commandTail) {
     if (word.size() < 2) continue;
     switch (word[1]) {
       case 'B':
-        state.launchKind = ".BAT";
+        if (launchKind) *launchKind = ".BAT";
         break;
       case 'C':
-        state.launchKind = ".COM";
+        if (launchKind) *launchKind = ".COM";
         break;
       case 'P':
         if (word.compare(2, kLaunchMarker.size(), kLaunchMarker) == 0) marker = true;
@@ -44,6 +48,16 @@ bool CheckCommandLine(SharedState& state, std::string_view commandTail) {
     }
   }
   return marker;
+}
+
+}  // namespace
+
+bool CheckCommandLine(SharedState& state, std::string_view commandTail) {
+  return ReadCommandLine(commandTail, &state.launchKind);
+}
+
+bool CarriesLaunchMarker(std::string_view commandTail) {
+  return ReadCommandLine(commandTail, nullptr);
 }
 
 bool KeepGraphics(const SharedState& state) {
@@ -112,6 +126,9 @@ int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* en
     } catch (const FatalError& error) {
       if (end) DescribeError(*state, error, *end);
       ErrorTrap(*state, error);
+      WriteExitBatch(*state);
+      // The exit batch is written; the program still ends as a failure.
+      throw ProgramEnd{kStatusFatalError};
     }
   } catch (const ProgramEnd& programEnd) {
     status = programEnd.status;

@@ -17,6 +17,8 @@ int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* en
 
 // Reads the command tail: sets launchKind and returns whether a /P word carries the marker.
 bool CheckCommandLine(SharedState& state, std::string_view commandTail);
+// The same test without a state: whether the Launcher started the program.
+bool CarriesLaunchMarker(std::string_view commandTail);
 
 // True when the environment defines QBGRPNEC (the name, optionally followed by blanks, before
 // the equals sign).

@@ -5,13 +5,13 @@
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
 #include "catalogue/text_file.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
@@ -31,7 +31,7 @@ constexpr int kStopColumn = 30;
 
 struct KeyHelpLine {
   int row;
-  std::string_view text;
+  LocalText text;
 };
 constexpr std::array<KeyHelpLine, 6> kKeyHelp = {{
     {4, kTextJukeClearKey},

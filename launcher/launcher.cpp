@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +17,10 @@
 #include "platform/dos/dos_services.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
+#include "platform/host/message_catalogue.h"
 #include "platform/machine/selector_end.h"
 #include "platform/terminal/console.h"
+#include "platform/terminal/terminal_mouse.h"
 
 namespace kv {
 namespace {
@@ -320,12 +323,15 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   return 0;
 }
 
-// The drives of the machine: those of --drive, else A: for the whole host file system. False
-// after saying which folder is missing.
+// The drives of the machine: those of --drive, and A: for the whole host file system unless
+// they give it another folder. A: is always a drive, since the drive chooser counts from it.
+// False after saying which folder is missing.
 bool MapDrives(const LaunchOptions& options, const LauncherContext& context,
                MachineState& machine) {
   std::vector<DriveOption> drives = options.drives;
-  if (drives.empty()) drives.push_back(DriveOption{'A', "/", false});
+  if (std::none_of(drives.begin(), drives.end(),
+                   [](const DriveOption& d) { return d.letter == 'A'; }))
+    drives.insert(drives.begin(), DriveOption{'A', "/", false});
   for (const auto& drive : drives) {
     std::string folder = HostFolder(context, drive.path);
     if (!drive.removable && !IsFolder(folder)) {
@@ -399,6 +405,8 @@ std::vector<std::string> SelectorEnvironment(const LaunchOptions& options,
     SetVariable(environment, "TMP", home);
   }
   SetVariable(environment, "COMSPEC", programDir + "/" + std::string(kCommandProgram));
+  if (!options.language.empty()) SetVariable(environment, "QRX_LANG", options.language);
+  if (!options.mouse) SetVariable(environment, std::string(kNoMouseVariable), "1");
   // Our programs are found on PATH: QRX.BAT names the selector, which must be ours, and the
   // default configuration names qrx-command, which the user's own programs may outrank.
   std::string path;
@@ -444,8 +452,22 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       options.machine.paletteDriver = false;
       continue;
     }
+    if (argument == "--no-mouse") {
+      options.mouse = false;
+      continue;
+    }
     std::string value;
     bool matched = false;
+    if (!TakeValue(arguments, i, "--lang", value, matched, message))
+      return LaunchRequest::kBadArguments;
+    if (matched) {
+      if (!IsLanguageChoice(value)) {
+        message = "invalid language '" + value + "' (expected ja or en)";
+        return LaunchRequest::kBadArguments;
+      }
+      options.language = value;
+      continue;
+    }
     if (!TakeValue(arguments, i, "--config", value, matched, message))
       return LaunchRequest::kBadArguments;
     if (matched) {
@@ -486,7 +508,8 @@ std::string LauncherUsage() {
          "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
          "  --drive L=PATH[,removable]\n"
          "                          show host folder PATH as drive L: (may be repeated;\n"
-         "                          default A=/); a removable drive may be missing\n"
+         "                          A: stays / unless given); a removable drive may be\n"
+         "                          missing\n"
          "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
          "  --ems-pages N           expanded memory of N pages of 16 KB (default " +
          std::to_string(kDefaultEmsPages) +
@@ -494,6 +517,9 @@ std::string LauncherUsage() {
          "                          0: none), where the selector keeps the graphics\n"
          "                          screen and its settings across plays\n"
          "  --no-palette-driver     no resident palette driver in the machine\n"
+         "  --lang ja|en            the language of the texts (default: from the locale,\n"
+         "                          Japanese for ja, C and POSIX, else English)\n"
+         "  --no-mouse              leave the mouse to the terminal\n"
          "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"

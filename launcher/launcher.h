@@ -30,6 +30,8 @@ struct LaunchOptions {
   bool batchForm = false;
   std::string directory;   // empty: the working directory
   MachineOptions machine;  // expanded memory and the palette driver of the emulated machine
+  std::string language;    // "ja" or "en"; empty: from the locale
+  bool mouse = true;
 };
 
 enum class LaunchRequest { kRun, kHelp, kVersion, kBadArguments };

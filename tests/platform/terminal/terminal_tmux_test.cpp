@@ -74,14 +74,20 @@ std::string Pane(const std::string& lines, int height) {
   return pane;
 }
 
-TEST_F(TerminalTmuxTest, RefusedStartLeavesItsMessageOnTheNormalScreen) {
+// Started by hand, or asked for help, the selector says in one line of the user's language that
+// qrx starts it, and leaves the terminal alone.
+TEST_F(TerminalTmuxTest, StartedByHandSaysWhatStartsIt) {
   StartShell(100, 30);
-  Type(Run("") + "; echo status=$?");
+  Type(Run("") + "; echo status=$?; export LANG=en_US.UTF-8; " + Run(" --help") +
+       "; echo status=$?");
   // Below the command line.
-  EXPECT_TRUE(tmux_.ExpectRows(2, Pane(" QRX.COM または QRX.BAT から起動してください\n"
-                                       "status=1\n"
-                                       "$",
-                                       29)));
+  EXPECT_TRUE(
+      tmux_.ExpectRows(2, Pane("qrx-select は qrx から起動されます。qrx を実行してください。\n"
+                               "status=2\n"
+                               "qrx-select is started by qrx: run qrx instead.\n"
+                               "status=2\n"
+                               "$",
+                               29)));
 }
 
 TEST_F(TerminalTmuxTest, ErrorScreenWaitsForAKeyAndTheTerminalComesBack) {
