@@ -1065,6 +1065,12 @@ void Terminal::Resume() {
   impl_->Resume();
 }
 
+void Terminal::Repaint() {
+  if (impl_->state != Impl::State::kRunning || impl_->paused) return;
+  impl_->output->Forget();
+  impl_->redrawAll = true;
+}
+
 void Terminal::Finish() {
   Impl& t = *impl_;
   if (t.state == Impl::State::kNotStarted) {
