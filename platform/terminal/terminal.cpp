@@ -741,7 +741,8 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
   if (pictureShown && kittyGraphics) {
     ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
-    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs,
+                   terminalColours);
   }
   wanted.fill(OutputCell::Blank(textStyles[7]));
   for (const auto& glyph : rowGlyphs) {
