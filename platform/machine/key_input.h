@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/machine/key_codes.h"
+
 namespace kv {
 
 // How long a waiting loop lets one poll block; short enough that loops which test a drive
@@ -20,6 +22,9 @@ class KeyInput {
   virtual bool ShiftHeld() = 0;
   virtual bool CtrlHeld() = 0;
   virtual void ResetKeyboard() = 0;
+  // Whether mouse keys (platform/machine/key_codes.h) reach the program: only where it waits for a
+  // command, never in a question. A report that comes while they are off is dropped.
+  virtual void AcceptMouse(bool) {}
 };
 
 // Thrown by a KeyInput whose user asked to leave while the program cannot be shown (a terminal
@@ -50,6 +55,7 @@ class ScriptedKeys : public KeyInput {
   int resets() const { return resets_; }
 
   std::string ReadKey(int waitMs = 0) override {
+    while (!mouse_ && !keys_.empty() && IsMouseKey(keys_.front().key)) keys_.pop_front();
     if (keys_.empty() || (waitMs == 0 && !keys_.front().typedAhead)) {
       if (keys_.empty() && waitMs > 0) throw ScriptEnded();
       return {};
@@ -65,6 +71,7 @@ class ScriptedKeys : public KeyInput {
     return true;
   }
   bool CtrlHeld() override { return ctrl_; }
+  void AcceptMouse(bool on) override { mouse_ = on; }
   void ResetKeyboard() override {
     ++resets_;
     while (!keys_.empty() && keys_.front().typedAhead) keys_.pop_front();
@@ -79,6 +86,7 @@ class ScriptedKeys : public KeyInput {
   std::deque<Scripted> keys_;
   int shiftPolls_ = 0;
   bool ctrl_ = false;
+  bool mouse_ = false;
   int resets_ = 0;
 };
 

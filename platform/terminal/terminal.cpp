@@ -24,6 +24,7 @@
 #include "platform/host/write_all.h"
 #include "platform/machine/key_codes.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mouse.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_render.h"
@@ -64,6 +65,7 @@ constexpr int kKittyModifierFlags = 2 | 8;
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
 std::atomic<bool> gKittyPushed{false};
+std::atomic<bool> gMouseOn{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
 // write it; and what deletes our picture where the terminal shows it as an image.
 char gPlainCode[96] = {};
@@ -82,6 +84,7 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteAll(fd, kKittyPop);
+  if (gMouseOn.exchange(false) && fd >= 0) WriteAll(fd, kMouseOff);
   // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
   // where SIGTTOU would stop us for good.
   sigset_t ttou, before;
@@ -169,6 +172,9 @@ struct Terminal::Impl {
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
   bool kittyModifierEvents = false;  // ... and it reports the modifier keys themselves
+  bool mouse = false;                // the terminal was asked to report the mouse
+  bool acceptMouse = false;          // the program takes mouse keys now; others are dropped
+  bool TakesMouse() const { return mouse && acceptMouse; }
   int modifiersDown = 0;
   std::string unread;  // raw bytes not yet decoded
   std::deque<QueuedKey> queue;
@@ -249,7 +255,9 @@ struct Terminal::Impl {
   void PumpCurses(int waitMs);
   void PumpRaw(int waitMs);
   void DecodeRaw(bool atEnd);
-  void HandleEscape();
+  // Decodes a sequence that begins with bytes (an ESC that curses handed back, or the start of a
+  // mouse report that it took).
+  void HandleEscape(std::string bytes = "\x1b");
   void Handle(const KeyEvent& event);
 
   void Flush();
@@ -307,6 +315,12 @@ bool Terminal::Impl::Start() {
   if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
   StartProbe();
+  const char* noMouse = std::getenv(std::string(kNoMouseVariable).c_str());
+  if (noMouse == nullptr || *noMouse == '\0') {
+    mouse = true;
+    gMouseOn = true;
+    WriteAll(fileno(tty), kMouseOn);
+  }
   redrawAll = true;
   return true;
 }
@@ -450,6 +464,7 @@ void Terminal::Impl::Stop() {
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(fileno(tty), kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(fileno(tty), kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -478,6 +493,7 @@ void Terminal::Impl::Pause() {
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(gTtyFd, kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -507,6 +523,10 @@ void Terminal::Impl::Resume() {
     gKittyPushed = true;
     WriteAll(gTtyFd, kKittyPush);
   }
+  if (mouse) {
+    gMouseOn = true;
+    WriteAll(gTtyFd, kMouseOn);
+  }
   redrawAll = true;
 }
 
@@ -517,6 +537,7 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::Kind::kKey:
       if (dropKeysUntilAnswered) return;
+      if (!TakesMouse() && IsMouseKey(event.key)) return;
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
         ++repeats;
@@ -586,7 +607,11 @@ void Terminal::Impl::PumpCurses(int waitMs) {
     wint_t ch = 0;
     int rc = wget_wch(keys, &ch);
     if (rc == ERR) return;
-    if (rc == KEY_CODE_YES) {
+    if (rc == KEY_CODE_YES && ch == KEY_MOUSE) {
+      // Where terminfo names the mouse report's start, curses takes it: the rest is ours.
+      const char* start = tigetstr("kmous");
+      HandleEscape(start != nullptr && start != reinterpret_cast<char*>(-1) ? start : "\x1b[M");
+    } else if (rc == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(ch));
       Handle(CursesKeyEvent(name != nullptr ? name : ""));
     } else if (ch == 0x1B) {
@@ -600,8 +625,7 @@ void Terminal::Impl::PumpCurses(int waitMs) {
 // ncurses hands back an ESC when what follows is no key it knows: a modified key that terminfo
 // lacks, or a late answer of the terminal. Such a sequence is decoded here, so that it never
 // reads as ESC and a row of letters.
-void Terminal::Impl::HandleEscape() {
-  std::string bytes = "\x1b";
+void Terminal::Impl::HandleEscape(std::string bytes) {
   DecodedInput decoded;
   for (;;) {
     decoded = DecodeInputBytes(bytes, false);
@@ -922,6 +946,9 @@ std::string Terminal::ReadKey(int waitMs) {
       if (t.redrawAll) t.Flush();
     }
   }
+  // A mouse report that came while the program took them is no key for a question.
+  while (!t.TakesMouse() && !t.queue.empty() && IsMouseKey(t.queue.front().key))
+    t.queue.pop_front();
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
@@ -1003,6 +1030,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+void Terminal::AcceptMouse(bool on) {
+  impl_->acceptMouse = on;
 }
 
 bool Terminal::KeyWasRead() const {
