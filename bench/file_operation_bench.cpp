@@ -1,6 +1,7 @@
 // How long a move of N marked songs takes once the selector has written its batch: the command
 // interpreter runs a COPY and a DEL line per song (each song with one companion), as the
-// selector writes them. bench/README.md tells how to run it and what it measured.
+// selector writes them. And how much memory the interpreter takes at most to copy one large
+// file. bench/README.md tells how to run it and what it measured.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "launcher/batch_interpreter.h"
 #include "launcher/demo_files.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/host_process.h"
 
 namespace {
 
@@ -86,6 +88,43 @@ void BM_MoveBatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveBatch)->Arg(100)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of qrx-command copying one sparse file of N MB, as GNU time reports
+// it for the process it forked and reaped.
+void BM_CopyPeakMemory(benchmark::State& state) {
+  const auto megabytes = static_cast<uintmax_t>(state.range(0));
+  std::random_device random;
+  fs::path root;
+  do {
+    root = fs::temp_directory_path() / ("kvc" + std::to_string(10000 + random() % 90000));
+  } while (!fs::create_directory(root));
+  fs::create_directories(root / "OUT");
+  std::ofstream(root / "BIG.MID", std::ios::binary) << "MThd";
+  fs::resize_file(root / "BIG.MID", megabytes << 20);
+  const fs::path interpreter = fs::read_symlink("/proc/self/exe").parent_path() / "qrx-command";
+  double peakKb = 0;
+  for (auto _ : state) {
+    kv::ProgramCall call;
+    call.path = "/usr/bin/time";
+    call.arguments = {"time", "-f", "%M", "-o", (root / "peak").string(), interpreter.string(),
+                      "/C", "COPY", "BIG.MID", "OUT"};
+    call.environment = {"PATH=/usr/bin:/bin"};
+    call.workingDir = root.string();
+    call.inputPath = call.outputPath = "/dev/null";
+    kv::ProgramOutcome outcome = kv::RunProgram(call);
+    if (outcome.how != kv::ProgramOutcome::How::kExited || outcome.code != 0 ||
+        fs::file_size(root / "OUT/BIG.MID") != (megabytes << 20)) {
+      state.SkipWithError("the copy failed");
+      break;
+    }
+    std::ifstream(root / "peak") >> peakKb;
+    fs::remove(root / "OUT/BIG.MID");
+  }
+  state.counters["peak_mb"] = peakKb / 1024;
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+BENCHMARK(BM_CopyPeakMemory)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,13 +19,14 @@ inline constexpr std::string_view kListedExtensions[] = {".mid", ".rcp", ".sng",
                                                          ".seq", ".mag", ".pi"};
 
 // What the least program does for the same titles: open each file, read the bytes a title
-// needs, close.
+// needs, close. Unbuffered, the read asks for those bytes alone and nothing else is asked.
 inline std::size_t OpenAndRead(const std::vector<std::string>& paths) {
   char buffer[kv::kTitleReadBytes];
   std::size_t total = 0;
   for (const auto& path : paths) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) continue;
+    std::setvbuf(file, nullptr, _IONBF, 0);
     total += std::fread(buffer, 1, sizeof buffer, file);
     std::fclose(file);
   }

@@ -10,6 +10,7 @@
 // measured.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,14 +80,31 @@ struct Fixture {
     graphics.Save(message);
   }
 
+  // A machine of its own whose drive A: is this fixture's and whose current folder is `folder`.
+  std::string MachineFor(const std::string& folder) const {
+    fs::path dir = root / ("machine-" + folder);
+    if (!fs::exists(dir)) {
+      fs::create_directories(dir);
+      kv::MachineState machine;
+      machine.drives[0] = kv::DriveMapping{(root / "A").string(), false};
+      machine.currentDirs[0] = folder;
+      std::string message;
+      kv::SaveMachineState(dir.string(), machine, message);
+    }
+    return dir.string();
+  }
+
   kv::ProgramCall Call(const std::string& program, std::vector<std::string> arguments,
-                       bool restart = false, bool picture = false) const {
+                       bool restart = false, bool picture = false,
+                       const std::string& machine = {}) const {
     kv::ProgramCall call;
     call.path = program;
     call.arguments = {program};
     call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
     call.environment = {
-        "QRX_MACHINE=" + (root / (picture ? "machine-picture" : "machine")).string(),
+        "QRX_MACHINE=" + (!machine.empty()
+                              ? machine
+                              : (root / (picture ? "machine-picture" : "machine")).string()),
         "TMP=A:\\TMP\\",
         "PATH=/usr/bin:/bin",
         "TERM=xterm-256color",
@@ -119,6 +137,26 @@ double Ms(kv::PseudoTerminal::Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The ratio of two figures measured in pairs, each pair in one iteration: the median of the
+// pairs' ratios, with the least and the greatest beside it as name_min and name_max.
+void ReportRatio(benchmark::State& state, const std::string& name, const std::vector<double>& a,
+                 const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  if (ratios.empty()) return;
+  state.counters[name] = Median(ratios);
+  state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
 // One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
 // in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
 double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
@@ -141,10 +179,11 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   return ms;
 }
 
-// Every start in turn in each iteration, so that all see the machine in the same state.
+// Every start in turn in each iteration, so that all see the machine in the same state. Times are
+// medians; the ratios are medians of each iteration's pair.
 void BM_StartToFirstKeyWait(benchmark::State& state) {
   Fixture& f = TheFixture();
-  double trueMs = 0, loopMs = 0, scanMs = 0, restartMs = 0;
+  std::vector<double> trueMs, loopMs, scanMs, restartMs;
   for (auto _ : state) {
     double t = TimeStart(f.Call("/bin/true", {}), true);
     double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true);
@@ -156,20 +195,78 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
       state.SkipWithError("a program did not start as it should");
       return;
     }
-    trueMs += t;
-    loopMs += l;
-    scanMs += s;
-    restartMs += r;
+    trueMs.push_back(t);
+    loopMs.push_back(l);
+    scanMs.push_back(s);
+    restartMs.push_back(r);
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["true_ms"] = trueMs / n;
-  state.counters["loop_ms"] = loopMs / n;
-  state.counters["scan_ms"] = scanMs / n;
-  state.counters["restart_ms"] = restartMs / n;
-  state.counters["scan_ratio"] = scanMs / loopMs;
-  state.counters["restart_ratio"] = restartMs / trueMs;
+  state.counters["true_ms"] = Median(trueMs);
+  state.counters["loop_ms"] = Median(loopMs);
+  state.counters["scan_ms"] = Median(scanMs);
+  state.counters["restart_ms"] = Median(restartMs);
+  ReportRatio(state, "scan_ratio", scanMs, loopMs);
+  ReportRatio(state, "restart_ratio", restartMs, trueMs);
 }
-BENCHMARK(BM_StartToFirstKeyWait)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstKeyWait)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// What every entry that no table lists adds to a start: the selector started in a folder of 600
+// entries and in one of 5000 (500 listed in each, the rest after them in name order), against the
+// kernel's listing alone of the same two folders (minimal_loop --entries), all four in turn in
+// each iteration. The time of the 4400 extra entries, per entry: medians of the differences.
+void BM_CrowdedFolderPerEntry(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  static const kvbench::SongFolder few =
+      kvbench::MakeSongFolder(f.root / "A", "F600", kListed, 600);
+  static const kvbench::SongFolder many =
+      kvbench::MakeSongFolder(f.root / "A", "F5000", kListed, 5000);
+  const std::string fewMachine = f.MachineFor("F600"), manyMachine = f.MachineFor("F5000");
+  constexpr double kExtra = 4400;
+  std::vector<double> selector, kernel;
+  for (auto _ : state) {
+    double s600 = TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, fewMachine), false);
+    double k600 = TimeStart(f.Call(f.loop, {"--entries", few.hostDir.string()}), true);
+    double s5000 =
+        TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, manyMachine), false);
+    double k5000 = TimeStart(f.Call(f.loop, {"--entries", many.hostDir.string()}), true);
+    if (s600 < 0 || k600 < 0 || s5000 < 0 || k5000 < 0) {
+      state.SkipWithError("a program did not start as it should");
+      return;
+    }
+    selector.push_back((s5000 - s600) * 1e3 / kExtra);
+    kernel.push_back((k5000 - k600) * 1e3 / kExtra);
+  }
+  double perEntry = Median(selector), kernelPerEntry = Median(kernel);
+  state.counters["us_per_entry"] = perEntry;
+  state.counters["kernel_us_per_entry"] = kernelPerEntry;
+  state.counters["ratio"] = kernelPerEntry > 0 ? perEntry / kernelPerEntry : 0;
+}
+BENCHMARK(BM_CrowdedFolderPerEntry)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The most memory the selector holds (VmHWM) once it waits for its first key in a folder of
+// 50 000 entries, 500 of them listed.
+void BM_PeakMemory(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  static const kvbench::SongFolder huge =
+      kvbench::MakeSongFolder(f.root / "A", "H50000", kListed, 50000);
+  const std::string machine = f.MachineFor("H50000");
+  double peakKb = 0;
+  for (auto _ : state) {
+    kv::PseudoTerminal terminal;
+    std::string message;
+    if (!terminal.Start(f.Call(f.selector, {"/PKV98", "/C"}, false, false, machine), kRows,
+                        kColumns, message) ||
+        !terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs) || terminal.ended()) {
+      state.SkipWithError("the selector did not start");
+      return;
+    }
+    std::ifstream status("/proc/" + std::to_string(terminal.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peakKb = std::stod(line.substr(6));
+    terminal.Stop();
+  }
+  state.counters["peak_mb"] = peakKb / 1024;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Where a restart's time goes, each start in turn in every iteration: /bin/true; the restart; the
 // restart on a terminal that answers its queries 20 ms late, as one across a network does; and

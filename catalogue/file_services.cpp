@@ -120,6 +120,16 @@ bool ReadWholeFile(SharedState& state, std::string_view path, std::string& bytes
   return true;
 }
 
+bool ReadFileStart(SharedState& state, std::string_view path, std::string& bytes,
+                   std::size_t maxBytes) {
+  if (int status = state.dos.ReadFile(path, bytes, maxBytes)) {
+    bytes.clear();
+    RaiseError(state, status);
+    return false;
+  }
+  return true;
+}
+
 bool WriteWholeFile(SharedState& state, std::string_view path, std::string_view bytes) {
   int status = state.dos.WriteFile(path, bytes);
   if (status != 0) {

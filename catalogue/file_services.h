@@ -51,6 +51,9 @@ uint32_t SearchAreaSize(const SharedState& state);
 // trap came back (error 71), the operation then having had no effect.
 bool ReadWholeFile(SharedState& state, std::string_view path, std::string& bytes,
                    std::size_t maxBytes = kMaxTextFileBytes);
+// The first maxBytes of a file, or all of it when it is shorter; a failure as above.
+bool ReadFileStart(SharedState& state, std::string_view path, std::string& bytes,
+                   std::size_t maxBytes);
 bool WriteWholeFile(SharedState& state, std::string_view path, std::string_view bytes);
 bool DeleteFile(SharedState& state, std::string_view path);
 

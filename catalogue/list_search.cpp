@@ -7,7 +7,7 @@
 #include "platform/host/sjis_bytes.h"
 #include "platform/host/sjis_display.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
+#include "frame/colours.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
 

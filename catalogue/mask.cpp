@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/list_view.h"
 
 namespace kv {

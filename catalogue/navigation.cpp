@@ -5,9 +5,9 @@
 
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"

@@ -4,11 +4,10 @@
 
 #include "catalogue/file_services.h"
 #include "config/configuration.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
-#include "handoff/hand_off.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
 
@@ -183,15 +182,17 @@ void ChooseExtensionPlayers(SharedState& state) {
   }
 }
 
-void PlayWithChosenPlayer(SharedState& state) {
-  std::string name = CursorName(state);
-  std::string_view extension = std::string_view(name).substr(kBaseWidth);
+bool OpenPlayerChoice(SharedState& state) {
+  std::string_view extension = std::string_view(CursorName(state)).substr(kBaseWidth);
   bool listed = false;
   for (int n = 0; n < state.execCount; ++n) listed |= state.execTable[n].extension == extension;
-  if (!listed) return;
+  if (!listed) return false;
   ListAreaLine(state, kDividerX, kLineErased);
   DrawPlayerList(state, kTextPlayerSelect);
-  int player = 1;
+  return true;
+}
+
+bool ChoosePlayer(SharedState& state, int& player) {
   for (;;) {
     ShowSelectedPlayer(state, player);
     std::string key;
@@ -202,13 +203,12 @@ void PlayWithChosenPlayer(SharedState& state) {
     if (MovePlayerCursor(state, key, player)) {
       continue;
     } else if (key == kKeyReturn) {
-      int playerNo = player;
-      HandOff(state, name, state.players[player].command, playerNo, HandOffMode::kNormal);
+      return true;
     } else if (key == kKeyEsc) {
       ListAreaLine(state, kDividerX, kLineFrame);
       ClearListArea(state);
       DrawPage(state, state.topIndex);
-      return;
+      return false;
     }
   }
 }

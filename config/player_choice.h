@@ -43,7 +43,11 @@ std::optional<std::string> BuildCommandLine(SharedState& state, const Resolution
 
 // f4 "Select": binds each ExecTable extension to another player for the rest of the run.
 void ChooseExtensionPlayers(SharedState& state);
-// f5 " Play " and SHIFT+RETURN: plays the file at the cursor with a player picked from a list.
-void PlayWithChosenPlayer(SharedState& state);
+// The list of players for f5 " Play ", when ExecTable lists the extension of the file at the
+// cursor (else false, and nothing shown).
+bool OpenPlayerChoice(SharedState& state);
+// The keys of that list, from `player`: true with the player chosen by RETURN; false after ESC,
+// the list closed and the page drawn again.
+bool ChoosePlayer(SharedState& state, int& player);
 
 }  // namespace kv

@@ -1,9 +1,8 @@
 #include "frame/error_trap.h"
 
+#include "frame/colours.h"
 #include "frame/texts.h"
-#include "handoff/hand_off.h"
 #include "platform/dos/dos_errors.h"
-#include "screen/colours.h"
 
 namespace kv {
 
@@ -121,13 +120,6 @@ void ErrorTrap(SharedState& state, const FatalError& error) {
   } catch (const QuitRequest&) {
     // A key that leaves the program is a key too.
   }
-  int playerNo = 0;
-  try {
-    HandOff(state, "", "", playerNo, HandOffMode::kNormal);
-  } catch (const ProgramEnd&) {
-  }
-  // The exit batch is written; the program still ends as a failure.
-  throw ProgramEnd{kStatusFatalError};
 }
 
 }  // namespace kv

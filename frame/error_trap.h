@@ -43,9 +43,9 @@ void ErrorScreen(SharedState& state, int number, int line, const std::string& re
 // message line.
 std::string ErrorText(const SharedState& state, const FatalError& error);
 
-// The trap for a FatalError: ErrorFlag, the error screen, a key, then the exit batch. Does not
-// return (throws ProgramEnd with kStatusFatalError).
-[[noreturn]] void ErrorTrap(SharedState& state, const FatalError& error);
+// The trap for a FatalError: ErrorFlag, the error screen and a key. Start-up then writes the
+// exit batch and ends the program with kStatusFatalError.
+void ErrorTrap(SharedState& state, const FatalError& error);
 
 // Repeats ReadKey until a key arrives.
 std::string WaitKey(SharedState& state);

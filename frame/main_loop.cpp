@@ -13,6 +13,7 @@
 #include "catalogue/scan.h"
 #include "config/option_screen.h"
 #include "config/player_choice.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/startup.h"
 #include "frame/texts.h"
@@ -21,7 +22,6 @@
 #include "handoff/hand_off.h"
 #include "handoff/jukebox.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/function_menu.h"
 #include "screen/help_screen.h"
@@ -117,6 +117,17 @@ void AskQuit(SharedState& state) {
   ShowPath(state);
 }
 
+// A key for a command that reads its own: the key given instead when the current drive stops
+// being ready (a floppy taken out) closes what the command shows.
+std::string CommandKey(SharedState& state, const std::string& whenNotReady) {
+  std::string key;
+  while (key.empty()) {
+    key = state.keys.ReadKey(kKeyPollMs);
+    if (!DriveReady(state, state.currentDrive[0])) key = whenNotReady;
+  }
+  return key;
+}
+
 // What a label that no key runs does.
 void Unavailable(SharedState&) {}
 
@@ -166,10 +177,10 @@ const std::array<KeyRow, 42> kKeyTable = {{
     {{"9", {}}, kNoLabel, JumpTo<8>},
     {{"\\", {}}, kNoLabel, GoToRoot},
     {{kKeyBs, {}}, kNoLabel, GoToParent},
-    {{kKeyTab, {}}, kNoLabel, FunctionMenu},
+    {{kKeyTab, {}}, kNoLabel, MenuCommand},
     {{kKeyReturn, {}}, kNoLabel, Play},
     {{"|", {}}, kNoLabel, RunInterpreter},
-    {{kKeyHelp, {}}, kNoLabel, HelpScreen},
+    {{kKeyHelp, {}}, kNoLabel, HelpCommand},
     {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},
     {{"q", {}}, kNoLabel, AskQuit},
     {{"/", {}}, kNoLabel, SearchList},
@@ -219,6 +230,29 @@ Command FunctionCommand(int i) {
   for (const KeyRow& row : kKeyTable)
     if (row.label == i) return row.command;
   return Unavailable;
+}
+
+void HelpCommand(SharedState& state) {
+  ShowHelp(state);
+  int firstLine = 0;
+  while (HelpKey(state, firstLine, CommandKey(state, kKeyEsc))) {
+  }
+}
+
+constexpr int kLoadLabel = 8;
+
+void MenuCommand(SharedState& state) {
+  int label = kMenuOpen;
+  while (label == kMenuOpen) {
+    PointMenu(state);
+    label = MenuKey(state, CommandKey(state, kKeyEsc));
+  }
+  if (label == kMenuClosed) return;
+  // " Load " from the menu puts its label back at rest before the scan, as the bar shows no
+  // pointer while the directory is read.
+  if (label == kLoadLabel) PrintLabel(state, label, kColourLabel);
+  FunctionCommand(label)(state);
+  PrintLabel(state, label, kColourLabel);
 }
 
 void FunctionKeyCall(SharedState& state, int label, Command command) {
@@ -318,15 +352,6 @@ void MarkAll(SharedState& state) {
   DrawPage(state, state.topIndex);
 }
 
-void ClearMarks(SharedState& state) {
-  state.markCount = 0;
-  for (int i = 0; i <= state.viewCount && i < kFileSlots; ++i) {
-    state.markOrder[i] = -1;
-    state.viewTable[i].mark = ' ';
-  }
-  state.markMode = 0;
-}
-
 void QueueInJukebox(SharedState& state) {
   if (!CursorEntryFilled(state) && state.markCount == 0) return;
   if (AskYesNo(state, kTextJukeboxQuestion)) {
@@ -362,12 +387,8 @@ void MainLoop(SharedState& state) {
   state.markMode = 0;
   for (;;) {
     DrawCursorRow(state, state.cursorColour);
-    std::string key;
     state.keys.AcceptMouse(true);
-    while (key.empty()) {
-      key = state.keys.ReadKey(kKeyPollMs);
-      if (!DriveReady(state, state.currentDrive[0])) key = kF1;
-    }
+    const std::string key = CommandKey(state, kF1);
     state.keys.AcceptMouse(false);
     // A notice stands until the next key.
     if (state.noticeShown) ShowPath(state);

@@ -24,7 +24,9 @@ void MarkAll(SharedState& state);
 void QueueInJukebox(SharedState& state);
 void CancelMarksOrQuit(SharedState& state);
 void ReloadListing(SharedState& state);
-// Clears every selection mark (slots 0..viewCount) and leaves mark mode.
-void ClearMarks(SharedState& state);
+// TAB: the menu over the function-key commands, and the command chosen in it.
+void MenuCommand(SharedState& state);
+// HELP: the short help until RETURN or ESC.
+void HelpCommand(SharedState& state);
 
 }  // namespace kv

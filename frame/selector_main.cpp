@@ -7,6 +7,7 @@
 #include "frame/startup.h"
 #include "frame/texts.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
 #include "platform/host/message_catalogue.h"
 #include "platform/host/sjis_display.h"
@@ -18,6 +19,7 @@
 #include "platform/terminal/terminal.h"
 
 int main(int argc, char** argv) {
+  kv::KeepWritesPastTheSizeLimitFailing();
   std::string tail;
   bool help = false;
   for (int i = 1; i < argc; ++i) {

@@ -126,6 +126,9 @@ int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* en
     } catch (const FatalError& error) {
       if (end) DescribeError(*state, error, *end);
       ErrorTrap(*state, error);
+      WriteExitBatch(*state);
+      // The exit batch is written; the program still ends as a failure.
+      throw ProgramEnd{kStatusFatalError};
     }
   } catch (const ProgramEnd& programEnd) {
     status = programEnd.status;

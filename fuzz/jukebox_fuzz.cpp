@@ -41,8 +41,9 @@ std::string Configuration() {
 }
 
 constexpr std::string_view kHomeDir = "A:\\TMP\\";
-// Enough answers for every notice a step can show; the rest are taken back after each input.
-constexpr int kAnswerKeys = 4;
+// Enough answers for every notice a step can show (one for each entry named as missing); the
+// rest are taken back after each input.
+constexpr int kAnswerKeys = kv::kMaxJukebox + 4;
 
 // One machine for the whole run: drive A: over a temporary folder whose TMP folder is HomeDir,
 // with a few songs that entries can name (the seeds do), and the configuration folder where the

@@ -88,7 +88,7 @@ int EmsPageFrame(SharedState& state) {
 int EmsAllocNamed(SharedState& state, int pages, std::string_view name) {
   // A trip that ended before the next start read its records leaves handles of these names;
   // naming a new one alike would fail at every later start.
-  if (int stale = EmsFindNamed(state, name); stale >= 0) EmsFree(state, stale);
+  EmsReleaseNamed(state, name);
   if (EmsFreePages(state) < pages) return -1;
   EmsRegisters allocate = Function(0x4300);
   allocate.bx = static_cast<uint16_t>(pages);
@@ -109,6 +109,10 @@ int EmsFindNamed(SharedState& state, std::string_view name) {
   if (search.ah() == kNameNotFound) return -1;
   if (search.ah() != 0) RaiseError(state, kErrExpandedMemory);
   return search.dx;
+}
+
+void EmsReleaseNamed(SharedState& state, std::string_view name) {
+  if (int handle = EmsFindNamed(state, name); handle >= 0) EmsFree(state, handle);
 }
 
 void EmsMap(SharedState& state, int handle, int firstPhysical, int firstLogical, int count) {

@@ -29,6 +29,9 @@ int EmsPageFrame(SharedState& state);
 int EmsAllocNamed(SharedState& state, int pages, std::string_view name);
 // The handle of that name, or -1.
 int EmsFindNamed(SharedState& state, std::string_view name);
+// Releases the handle of that name, if there is one: what an interrupted trip left under a name
+// about to be written again.
+void EmsReleaseNamed(SharedState& state, std::string_view name);
 // Physical pages first .. first + count - 1 show logical pages firstLogical .. of the handle.
 void EmsMap(SharedState& state, int handle, int firstPhysical, int firstLogical, int count);
 void EmsFree(SharedState& state, int handle);

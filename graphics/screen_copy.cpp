@@ -48,7 +48,12 @@ void ReadRecord(SharedState& state, int h) {
 }  // namespace
 
 void SaveGraphics(SharedState& state, std::string_view name1, std::string_view name2) {
-  if (EmsStatus(state) != kEmsUsable || EmsFreePages(state) < kGraphicsCopyPages) return;
+  if (EmsStatus(state) != kEmsUsable) return;
+  // A copy left by a refused hand-off holds pages that the new copy needs, and it must not come
+  // back at the next start in the place of this one.
+  EmsReleaseNamed(state, name1);
+  EmsReleaseNamed(state, name2);
+  if (EmsFreePages(state) < kGraphicsCopyPages) return;
   int h1 = EmsAllocNamed(state, kBrgPages, name1);
   if (h1 < 0) return;
   EmsMove(state, kBrgBytes, kConventional, 0, kGraphicsBrgSegment, h1, 0, 0);
@@ -78,7 +83,10 @@ void ReplaceGraphicsCopy(SharedState& state, std::string_view name1, std::string
 }
 
 void SaveSettings(SharedState& state) {
-  if (!SettingsRecordPossible(state)) return;
+  if (!OptionOn(state, 'E') || EmsStatus(state) != kEmsUsable) return;
+  // As for the graphics copy: a stale record goes before its page is counted.
+  EmsReleaseNamed(state, kSettingsHandle);
+  if (EmsFreePages(state) < 1) return;
   int h = EmsAllocNamed(state, 1, kSettingsHandle);
   if (h < 0) return;
   int frame = MapRecord(state, h);

@@ -7,12 +7,11 @@
 #include "catalogue/file_services.h"
 #include "catalogue/navigation.h"
 #include "catalogue/scan.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
-#include "frame/main_loop.h"
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/dos/dos_names.h"
-#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 

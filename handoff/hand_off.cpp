@@ -60,13 +60,29 @@ std::string PlayBatch(const SharedState& state, const std::string& commandLine,
   return text;
 }
 
+void PlayWithChosenPlayer(SharedState& state) {
+  if (!OpenPlayerChoice(state)) return;
+  const std::string name = state.viewTable[state.topIndex + state.cursorRow].file.name;
+  int player = 1;
+  // A play that cannot be handed off (its command line too long) leaves the list open.
+  while (ChoosePlayer(state, player)) {
+    int playerNo = player;
+    HandOff(state, name, state.players[player].command, playerNo, HandOffMode::kNormal);
+  }
+}
+
+void WriteExitBatch(SharedState& state) {
+  if (FileExists(state, "", "", kChildBatch)) DeleteFile(state, kChildBatch);
+  WriteWholeFile(state, kChildBatch, ExitBatch());
+}
+
 void HandOff(SharedState& state, std::string_view name, std::string_view playerCommand,
              int& playerNo, HandOffMode mode) {
-  if (FileExists(state, "", "", kChildBatch)) DeleteFile(state, kChildBatch);
   if (name.empty()) {
-    WriteWholeFile(state, kChildBatch, ExitBatch());
+    WriteExitBatch(state);
     throw ProgramEnd{0};
   }
+  if (FileExists(state, "", "", kChildBatch)) DeleteFile(state, kChildBatch);
 
   Resolution resolution = ResolvePlayer(state, name, playerCommand, playerNo);
   playerNo = resolution.player;

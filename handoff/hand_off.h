@@ -18,8 +18,13 @@ inline constexpr std::string_view kChildBatch = "CHILD.BAT";
 void HandOff(SharedState& state, std::string_view name, std::string_view playerCommand,
              int& playerNo, HandOffMode mode);
 
+// f5 " Play " and SHIFT+RETURN: plays the file at the cursor with a player picked from a list.
+void PlayWithChosenPlayer(SharedState& state);
+
 // The exit form of CHILD.BAT.
 std::string ExitBatch();
+// Writes the exit form over any CHILD.BAT there is.
+void WriteExitBatch(SharedState& state);
 // The play form of CHILD.BAT: to the file's directory, the command line, back to returnDir
 // (the drive's current directory, with its trailing backslash or empty) and the default drive,
 // the resume code, and for the batch Launcher the way back into it.

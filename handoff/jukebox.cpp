@@ -5,13 +5,13 @@
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
 #include "catalogue/text_file.h"
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
@@ -113,14 +113,45 @@ void DeleteRunningJukebox(SharedState& state) {
     DeleteFile(state, RunningJukeboxPath(state));
 }
 
-// "演奏を停止しますか？(Y/N)" until the answer is Y.
-void AskToStop(SharedState& state) {
+// "演奏を停止しますか？(Y/N)": true for Y, false for N and ESC, which go on with the chain;
+// any other key asks again.
+bool AskToStop(SharedState& state) {
   for (;;) {
     PrintAt(state, kStopRow, kStopColumn, kColourStatus, kTextStopQuestion);
     state.screen.SetColour(kColourNormal);
     std::string key = WaitKey(state);
-    if (key == "Y" || key == "y") return;
+    if (key == "Y" || key == "y") return true;
+    if (key == "N" || key == "n" || key == kKeyEsc) {
+      PrintAt(state, kStopRow, 1, kColourNormal, Blanks(kListColumns));
+      return false;
+    }
   }
+}
+
+// One line that names the file of an entry that cannot be played, until a key.
+void SayMissing(SharedState& state, std::string_view entry) {
+  const std::string path = std::string(DirectoryOf(entry)) + DosNameOf(NameFieldOf(entry));
+  PrintAt(state, kStopRow, 1, kColourNormal, Blanks(kListColumns));
+  PrintAt(state, kStopRow, 1, kColourStatus,
+          CutSjis(kTextFileNotFound.str() + "  " + path, kListColumns));
+  state.screen.SetColour(kColourNormal);
+  WaitKey(state);
+  PrintAt(state, kStopRow, 1, kColourNormal, Blanks(kListColumns));
+}
+
+// A count line and twenty entries take a few kilobytes; a slot file may be any file of any
+// size, of which only that much is read.
+constexpr std::size_t kJukeboxReadBytes = 64 * 1024;
+
+bool ReadJukeboxBytes(SharedState& state, std::string_view path, std::string& bytes) {
+  if (!ReadFileStart(state, path, bytes, kJukeboxReadBytes + 1)) return false;
+  if (bytes.size() > kJukeboxReadBytes) {
+    // The line that the cut broke is no line of the file.
+    bytes.resize(kJukeboxReadBytes);
+    const std::size_t end = bytes.find_last_of("\r\n");
+    bytes.resize(end == std::string::npos ? 0 : end + 1);
+  }
+  return true;
 }
 
 // The list that the play key saved in the resume file, shown again.
@@ -137,7 +168,10 @@ void PlayFromPosition(SharedState& state, const JukeboxFile& file, JukeboxCaller
   const auto entries = std::span<const std::string>(file.entries).first(file.count);
   for (int p = file.position; p < file.count; ++p) {
     const std::string& entry = file.entries[p];
-    if (!FileOfEntryThere(state, entry)) continue;
+    if (!FileOfEntryThere(state, entry)) {
+      SayMissing(state, entry);
+      continue;
+    }
     if (!WriteWholeFile(state, RunningJukeboxPath(state), JukeboxFileText(entries, p + 1))) break;
     if (caller == JukeboxCaller::kStartUp) PeekSettings(state);
     std::string_view directory = DirectoryOf(entry);
@@ -252,7 +286,7 @@ After LoadKey(SlotScreen& s) {
       continue;
     }
     std::string bytes;
-    if (ReadWholeFile(state, name, bytes)) {
+    if (ReadJukeboxBytes(state, name, bytes)) {
       JukeboxFile file = ReadJukeboxFile(state, bytes, false);
       ClearJukebox(state);
       std::copy_n(file.entries.begin(), file.count, state.jukebox.begin());
@@ -407,19 +441,21 @@ void JukeboxScreen(SharedState& state) {
 
 void JukeboxStep(SharedState& state, JukeboxCaller caller) {
   if (state.keys.CtrlHeld()) {
-    AskToStop(state);
-    DeleteRunningJukebox(state);
-    if (caller == JukeboxCaller::kPlayKey) BackToTheList(state);
-    return;
-  }
-  // CTRL held by now, although the first test found it up: the step does nothing more.
-  if (state.keys.CtrlHeld()) {
+    if (AskToStop(state)) {
+      DeleteRunningJukebox(state);
+      if (caller == JukeboxCaller::kPlayKey) BackToTheList(state);
+      return;
+    }
+    // The CTRL that asked has had its answer: it must not ask again at the next start.
+    state.keys.ResetKeyboard();
+  } else if (state.keys.CtrlHeld()) {
+    // CTRL held by now, although the first test found it up: the step does nothing more.
     if (caller == JukeboxCaller::kPlayKey) BackToTheList(state);
     return;
   }
   std::string bytes;
   // A file that is gone raises its error to the trap, which ends the program.
-  if (ReadWholeFile(state, RunningJukeboxPath(state), bytes)) {
+  if (ReadJukeboxBytes(state, RunningJukeboxPath(state), bytes)) {
     DeleteFile(state, RunningJukeboxPath(state));
     PlayFromPosition(state, ReadJukeboxFile(state, bytes, true), caller);
   }

@@ -55,9 +55,10 @@ void JukeboxScreen(SharedState& state);
 enum class JukeboxCaller { kPlayKey, kStartUp };
 
 // Plays the next entry of QRXJUKE.BOX (which ends the program) or ends the chain: when CTRL is
-// held (after the question), when the position is past the last entry, or when no entry left
-// can be played. Entries whose file is gone, whose drive is not ready or whose command line is
-// refused are passed over. Called from the play key, it then shows the list saved by that key.
+// held and the question is answered Y (N and ESC go on), when the position is past the last
+// entry, or when no entry left can be played. An entry whose file is gone or whose drive is not
+// ready is named on a line until a key, and passed over, as is one whose command line is
+// refused. Called from the play key, it then shows the list saved by that key.
 void JukeboxStep(SharedState& state, JukeboxCaller caller);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -10,7 +11,9 @@
 #include "handoff/hand_off.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
+#include "platform/host/host_files.h"
 #include "platform/host/sjis_display.h"
+#include "platform/host/write_all.h"
 #include "platform/terminal/console.h"
 
 namespace kv {
@@ -371,49 +374,160 @@ Flow CopyFailed(Session& s, int copied) {
   return Flow::kStop;
 }
 
-Flow RunCopy(Session& s, std::string_view args) {
-  DosServices& dos = *s.in.dos;
+// The progress of a large copy on one line of the terminal: the file, the bytes done and in all,
+// and the rate, a few times a second.
+class CopyMeter : public CopyProgress {
+ public:
+  CopyMeter(const Interpreter& in, std::string_view dosName, uint64_t size)
+      : fd_(size >= kProgressBytes ? in.progressFd : -1),
+        inStatusArea_(in.progressInStatusArea),
+        name_(SjisToUtf8(dosName)),
+        started_(std::chrono::steady_clock::now()) {}
+  ~CopyMeter() override {
+    if (!shown_) return;
+    if (inStatusArea_)
+      Send(std::string(kProgressColumns, ' '));
+    else
+      WriteAll(fd_, "\r\x1b[K");
+  }
+  CopyMeter(const CopyMeter&) = delete;
+  CopyMeter& operator=(const CopyMeter&) = delete;
+  bool active() const { return fd_ >= 0; }
+
+  void Copied(uint64_t done, uint64_t total) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (fd_ < 0 || (shown_ && now - shownAt_ < kProgressEvery && done < total)) return;
+    shown_ = true;
+    shownAt_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds / kMegabyte : 0;
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %llu/%lluMB %.1fMB/s",
+                  static_cast<unsigned long long>(done / kMegabyte),
+                  static_cast<unsigned long long>(total / kMegabyte), rate);
+    Send(name_ + numbers);
+  }
+
+ private:
+  static constexpr uint64_t kProgressBytes = 32u << 20;
+  static constexpr uint64_t kMegabyte = 1u << 20;
+  static constexpr std::size_t kProgressColumns = 35;  // the selector's status area
+  static constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
+  void Send(std::string text) {
+    if (!inStatusArea_) {
+      WriteAll(fd_, "\r" + text + "\x1b[K");
+      return;
+    }
+    // Row 1 from column 45, the place of every message of the selector, which draws its whole
+    // screen again once the batch is done; the name is a DOS name, one column a byte.
+    if (text.size() < kProgressColumns) text.resize(kProgressColumns, ' ');
+    WriteAll(fd_,
+             "\x1b"
+             "7\x1b[1;45H\x1b[0m" +
+                 text +
+                 "\x1b"
+                 "8");
+  }
+
+  int fd_;
+  bool inStatusArea_;
+  std::string name_;
+  std::chrono::steady_clock::time_point started_, shownAt_;
+  bool shown_ = false;
+};
+
+// Where the files of a COPY go: into a folder under their own host names, to one named file, or
+// to the names a wildcard name makes of theirs.
+struct CopyTarget {
+  std::string folder;  // the folder; empty when the destination names the file
+  std::string file;    // the file or the wildcard name
+};
+
+// The source and the destination words of a COPY line; false after saying what is wrong.
+bool CopyWords(Session& s, std::string_view args, std::string& source, std::string& destination) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty()) {
     Say(s, "Required parameter missing");
-    return CopyFailed(s, 0);
+    return false;
   }
   if (HasEmptyWord(words)) {
     Say(s, "Invalid file name - \"\"");
-    return CopyFailed(s, 0);
+    return false;
   }
   if (words.size() > 2 || words[0].find('+') != std::string::npos) {
     Say(s, words.size() > 2 ? "Too many parameters" : "Joining files with + is not supported");
-    return CopyFailed(s, 0);
+    return false;
   }
-  std::string source = OnDefaultDrive(s, words[0]);
-  std::string destination =
-      words.size() > 1 ? OnDefaultDrive(s, words[1]) : DriveText(dos.GetDefaultDrive());
+  source = OnDefaultDrive(s, words[0]);
+  destination =
+      words.size() > 1 ? OnDefaultDrive(s, words[1]) : DriveText(s.in.dos->GetDefaultDrive());
   if (IsDirectory(s, source)) source += "\\*.*";
-  std::string prefix = source.substr(0, LastComponentStart(source));
+  return true;
+}
+
+bool ChooseCopyTarget(Session& s, const std::string& source, const std::string& destination,
+                      std::size_t files, CopyTarget& target) {
+  uint8_t attribute = 0;
+  std::string_view last = std::string_view(destination).substr(LastComponentStart(destination));
+  if (last.empty() || last == "." || last == ".." || IsDirectory(s, destination)) {
+    target.folder = destination;
+    return true;
+  }
+  if (files > 1 && !HasWildcard(last)) {
+    Say(s, "Cannot copy several files into the one file " + destination);
+    return false;
+  }
+  if (HasWildcard(source) && !HasWildcard(last) && !EntryExists(s, destination, attribute)) {
+    // A pattern is copied into a folder; one that is not there must not become a file of that
+    // name, which a move would then leave as the only copy of a song.
+    Say(s, "Path not found - " + destination);
+    return false;
+  }
+  target.file = destination;
+  return true;
+}
+
+// One file of a COPY; false after saying why it failed.
+bool CopyOne(Session& s, const std::string& prefix, const std::string& name,
+             const CopyTarget& target) {
+  DosServices& dos = *s.in.dos;
+  const std::string from = prefix + name;
+  std::string to = target.folder;
+  if (to.empty()) {
+    std::string_view last = std::string_view(target.file).substr(LastComponentStart(target.file));
+    to = HasWildcard(last)
+             ? target.file.substr(0, LastComponentStart(target.file)) + ApplyPattern(name, last)
+             : target.file;
+  }
+  CopyPlan plan;
+  if (int status = dos.PlanCopy(from, to, !target.folder.empty(), plan)) {
+    Say(s, FailureText(s, status) + " - " + from);
+    return false;
+  }
+  if (plan.sameFile) {
+    Say(s, "File cannot be copied onto itself - " + from);
+    return false;
+  }
+  CopyMeter meter(s.in, name, plan.size);
+  if (int status = dos.CopyFile(plan, meter.active() ? &meter : nullptr)) {
+    Say(s, FailureText(s, status) + " - " + to);
+    return false;
+  }
+  return true;
+}
+
+Flow RunCopy(Session& s, std::string_view args) {
+  std::string source, destination;
+  if (!CopyWords(s, args, source, destination)) return CopyFailed(s, 0);
+  const std::string prefix = source.substr(0, LastComponentStart(source));
   std::vector<std::string> names;
   if (int status = FindNames(s, source, 0, names)) {
     Say(s, DosErrorText(status) + " - " + source);
     return CopyFailed(s, 0);
   }
-
-  uint8_t attribute = 0;
-  std::string targetDir;  // with its separator ("B:", "A:\MUSIC\"); empty for a file name
-  std::string_view last = std::string_view(destination).substr(LastComponentStart(destination));
-  if (last.empty()) {
-    targetDir = destination;
-  } else if (last == "." || last == ".." || IsDirectory(s, destination)) {
-    targetDir = destination + "\\";
-  } else if (names.size() > 1 && !HasWildcard(last)) {
-    Say(s, "Cannot copy several files into the one file " + destination);
-    return CopyFailed(s, 0);
-  } else if (HasWildcard(source) && !HasWildcard(last) && !EntryExists(s, destination, attribute)) {
-    // A pattern is copied into a folder; one that is not there must not become a file of that
-    // name, which a move would then leave as the only copy of a song.
-    Say(s, "Path not found - " + destination);
-    return CopyFailed(s, 0);
-  }
-
+  CopyTarget target;
+  if (!ChooseCopyTarget(s, source, destination, names.size(), target)) return CopyFailed(s, 0);
   int copied = 0;
   for (const auto& name : names) {
     if (PendingEndSignal() != 0) {
@@ -421,30 +535,7 @@ Flow RunCopy(Session& s, std::string_view args) {
       Say(s, "        " + std::to_string(copied) + " file(s) copied");
       return Flow::kStop;
     }
-    std::string from = prefix + name;
-    std::string to;
-    if (!targetDir.empty()) {
-      to = targetDir + name;
-    } else if (HasWildcard(last)) {
-      to = destination.substr(0, LastComponentStart(destination)) + ApplyPattern(name, last);
-    } else {
-      to = destination;
-    }
-    if (dos.SameFile(from, to)) {
-      Say(s, "File cannot be copied onto itself - " + from);
-      return CopyFailed(s, copied);
-    }
-    std::string bytes;
-    if (int status = dos.ReadFile(from, bytes)) {
-      Say(s, FailureText(s, status) + " - " + from);
-      return CopyFailed(s, copied);
-    }
-    if (int status = dos.WriteFile(to, bytes)) {
-      Say(s, FailureText(s, status) + " - " + to);
-      return CopyFailed(s, copied);
-    }
-    // DOS keeps the date and time of the source on the copy.
-    dos.CopyTime(from, to);
+    if (!CopyOne(s, prefix, name, target)) return CopyFailed(s, copied);
     ++copied;
   }
   Say(s, "        " + std::to_string(copied) + " file(s) copied");

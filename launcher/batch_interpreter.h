@@ -47,6 +47,10 @@ struct Interpreter {
   bool announcePrograms = false;
   // Starts of the selector, one after another, that ended at once without reading a key.
   int keylessStarts = 0;
+  // Where the progress of a large copy is shown (-1: nowhere): the selector's status area on its
+  // terminal, or one line of its own.
+  int progressFd = -1;
+  bool progressInStatusArea = false;
   // How programs are found on PATH and run: the host's own, or a test's stand-ins.
   std::string (*findProgram)(std::string_view name, std::string_view pathValue) = FindProgram;
   ProgramOutcome (*runProgram)(const ProgramCall& call) = RunProgram;

@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -322,12 +323,15 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   return 0;
 }
 
-// The drives of the machine: those of --drive, else A: for the whole host file system. False
-// after saying which folder is missing.
+// The drives of the machine: those of --drive, and A: for the whole host file system unless
+// they give it another folder. A: is always a drive, since the drive chooser counts from it.
+// False after saying which folder is missing.
 bool MapDrives(const LaunchOptions& options, const LauncherContext& context,
                MachineState& machine) {
   std::vector<DriveOption> drives = options.drives;
-  if (drives.empty()) drives.push_back(DriveOption{'A', "/", false});
+  if (std::none_of(drives.begin(), drives.end(),
+                   [](const DriveOption& d) { return d.letter == 'A'; }))
+    drives.insert(drives.begin(), DriveOption{'A', "/", false});
   for (const auto& drive : drives) {
     std::string folder = HostFolder(context, drive.path);
     if (!drive.removable && !IsFolder(folder)) {
@@ -504,7 +508,8 @@ std::string LauncherUsage() {
          "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
          "  --drive L=PATH[,removable]\n"
          "                          show host folder PATH as drive L: (may be repeated;\n"
-         "                          default A=/); a removable drive may be missing\n"
+         "                          A: stays / unless given); a removable drive may be\n"
+         "                          missing\n"
          "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
          "  --ems-pages N           expanded memory of N pages of 16 KB (default " +
          std::to_string(kDefaultEmsPages) +

@@ -1,6 +1,7 @@
 // qrx-command: the command interpreter named by COMSPEC. "qrx-command FILE.BAT" (or
 // "qrx-command /C LINE") runs a batch; without arguments it starts the user's shell in the
 // current directory of the default drive.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,7 +11,9 @@
 
 #include "launcher/batch_interpreter.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
+#include "platform/terminal/console.h"
 
 namespace {
 
@@ -65,9 +68,22 @@ int NoPlayer(kv::DosServices& dos, const std::vector<std::string>& files) {
   return 0;
 }
 
+// A batch of the selector's, which keeps its screen while we run with our output discarded,
+// shows the progress of a large copy in its status area; a batch run by hand, on our own line.
+void ShowProgressOnTerminal(kv::Interpreter& interpreter) {
+  const char* place = std::getenv(kv::kProgressVariable);
+  if (place && std::string_view(place) == kv::kProgressInStatusArea) {
+    interpreter.progressFd = kv::OpenTerminalForWriting();
+    interpreter.progressInStatusArea = true;
+  } else if (kv::ErrorIsTerminal()) {
+    interpreter.progressFd = 2;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::KeepWritesPastTheSizeLimitFailing();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::cout << "Usage: qrx-command [FILE.BAT | /C LINE | --no-player FILE]\n"
@@ -94,6 +110,7 @@ int main(int argc, char** argv) {
   interpreter.environment = kv::ProcessEnvironment();
   std::error_code error;
   interpreter.workingDir = std::filesystem::current_path(error).string();
+  ShowProgressOnTerminal(interpreter);
 
   int status = 0;
   if (arguments.empty()) {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
 
 int main(int argc, char** argv) {
+  kv::KeepWritesPastTheSizeLimitFailing();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   kv::LaunchOptions options;
   std::string message;

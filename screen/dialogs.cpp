@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "platform/machine/key_codes.h"
-#include "screen/colours.h"
 #include "screen/list_view.h"
 #include "screen/list_window.h"
 #include "screen/status_area.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "frame/colours.h"
 #include "frame/texts.h"
-#include "screen/colours.h"
 #include "screen/status_area.h"
 
 namespace kv {
@@ -146,6 +146,15 @@ void StepDown(SharedState& state) {
   ListWindow window = ViewWindow(state);
   StepWindowDown(state.screen, window, ViewRows(state));
   KeepWindow(state, window);
+}
+
+void ClearMarks(SharedState& state) {
+  state.markCount = 0;
+  for (int i = 0; i <= state.viewCount && i < kFileSlots; ++i) {
+    state.markOrder[i] = -1;
+    state.viewTable[i].mark = ' ';
+  }
+  state.markMode = 0;
 }
 
 void BuildView(SharedState& state) {

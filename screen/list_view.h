@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/colours.h"
 #include "frame/shared_state.h"
-#include "screen/colours.h"
 #include "screen/list_window.h"
 #include "screen/status_area.h"
 
@@ -66,6 +66,8 @@ void DrawCursorRow(SharedState& state, int colour);
 void StepUp(SharedState& state);
 void StepDown(SharedState& state);
 void BuildView(SharedState& state);
+// Clears every selection mark (slots 0..viewCount) and leaves mark mode.
+void ClearMarks(SharedState& state);
 
 // Prints a text at a place in a colour.
 void PrintAt(SharedState& state, int row, int column, int colour, std::string_view text);

@@ -1,6 +1,6 @@
 #include "screen/list_window.h"
 
-#include "screen/colours.h"
+#include "frame/colours.h"
 
 namespace kv {
 

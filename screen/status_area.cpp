@@ -1,7 +1,7 @@
 #include "screen/status_area.h"
 
+#include "frame/colours.h"
 #include "frame/texts.h"
-#include "screen/colours.h"
 
 namespace kv {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/colours.h"
 #include "frame/shared_state.h"
-#include "screen/colours.h"
 
 namespace kv {
 

@@ -944,6 +944,59 @@ int DosServices::DeleteFile(std::string_view path) {
   return status;
 }
 
+std::string CopyPlan::ToHost() const {
+  return JoinHost(toDir, toName);
+}
+
+int DosServices::PlanCopy(std::string_view from, std::string_view to, bool intoFolder,
+                          CopyPlan& plan) {
+  lastFailure_ = HostFailure{};
+  plan = CopyPlan{};
+  Resolved source;
+  if (int status = Resolve(from, true, source)) return status;
+  if (source.index < 0 || !source.listing) return kErrFileNotFound;
+  const HostEntry& entry = FreshEntry(*source.listing, static_cast<std::size_t>(source.index));
+  if (!entry.regular) return kErrPathAccess;
+  plan.fromHost = source.hostPath;
+  const std::string sourceName = entry.hostName;
+  Resolved target;
+  if (intoFolder) {
+    if (int status = Resolve(to, false, target)) return status;
+    plan.toDir = target.hostDir;
+    plan.toName = sourceName;
+  } else {
+    if (int status = Resolve(to, true, target)) return status;
+    if (target.name.empty() || target.name == "..") return kErrBadFileName;
+    plan.toDir = target.hostDir;
+    if (target.index >= 0) {
+      plan.toName = target.listing->entries[target.index].hostName;
+    } else {
+      if (!IsValidDosName(UpperSjis(target.name))) return kErrBadFileName;
+      plan.toName = HostNameForDosName(target.name);
+    }
+  }
+  HostStat there, read;
+  plan.targetExists = files_->LinkStat(plan.ToHost(), there) == 0;
+  if (int e = files_->Stat(plan.fromHost, read)) return Fail(e, kErrFileNotFound, plan.fromHost);
+  plan.size = read.size;
+  HostStat followed;
+  plan.sameFile = plan.targetExists && files_->Stat(plan.ToHost(), followed) == 0 &&
+                  followed.inode == read.inode && followed.device == read.device;
+  if (plan.targetExists && there.kind == HostStat::Kind::kDirectory) return kErrPathAccess;
+  return 0;
+}
+
+int DosServices::CopyFile(const CopyPlan& plan, CopyProgress* progress) {
+  lastFailure_ = HostFailure{};
+  if (plan.sameFile) return kErrPathAccess;
+  const std::string target = plan.ToHost();
+  int status = 0;
+  if (int e = files_->CopyFile(plan.fromHost, target, progress))
+    status = Fail(e, kErrPathNotFound, target);
+  Update(plan.toDir, plan.toName);
+  return status;
+}
+
 bool DosServices::SameFile(std::string_view a, std::string_view b) {
   Resolved first, second;
   if (Resolve(a, true, first) != 0 || Resolve(b, true, second) != 0) return false;

@@ -39,12 +39,24 @@ struct HostEntry;  // platform/dos/dos_names.h
 struct HostListing;
 struct NameBook;
 class HostFiles;  // platform/host/host_files.h
+class CopyProgress;
 
 // The last host failure behind an error number: the host's own words for it and the file.
 struct HostFailure {
   int status = 0;
   std::string reason;
   std::string hostPath;
+};
+
+// One file copy: the host file read and the host file written.
+struct CopyPlan {
+  std::string fromHost;
+  std::string toDir;   // the host folder of the copy
+  std::string toName;  // its host name there
+  uint64_t size = 0;
+  bool targetExists = false;  // an entry of that name is there already
+  bool sameFile = false;      // and it is the source itself
+  std::string ToHost() const;
 };
 
 // The files that the configuration directory holds for the user (QRX.CFG, QRX.DEF, QRX.BAT and
@@ -120,6 +132,14 @@ class DosServices {
   int ReadFile(std::string_view path, std::string& bytes, std::size_t maxBytes = SIZE_MAX);
   int WriteFile(std::string_view path, std::string_view bytes);
   int DeleteFile(std::string_view path);
+  // The copy of the file `from`: with intoFolder, into the folder `to` under the source's own
+  // host name, so that no host name is lost and no other file that shows under the same DOS name
+  // is written; else to the file `to`, the entry it names (by its DOS or its host name) or a new
+  // file under the name as written.
+  int PlanCopy(std::string_view from, std::string_view to, bool intoFolder, CopyPlan& plan);
+  // Makes it, in pieces: the target replaced through a temporary file (never through a link),
+  // with the mode and times of the source. progress may be null.
+  int CopyFile(const CopyPlan& plan, CopyProgress* progress = nullptr);
   // True when both paths name one existing host file.
   bool SameFile(std::string_view a, std::string_view b);
   // Gives the file `to` the modification time of the file `from`.

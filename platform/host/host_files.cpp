@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/host/write_all.h"
 
@@ -22,6 +25,13 @@ constexpr std::size_t kMaxHostName = 255;
 // A planted entry in the temporary's place (a link, a pipe, a folder) is removed and the open
 // tried again, this many times.
 constexpr int kOpenAttempts = 4;
+// A copy goes in pieces of this size, between which its progress is told; the buffer of a copy
+// between file systems that cannot copy in the kernel is this small.
+constexpr std::size_t kCopyPiece = 8u << 20;
+constexpr std::size_t kCopyBuffer = 1u << 20;
+// Names a pipe from which a copy reads one byte after its first piece, so that a test can look
+// at a copy in the middle (its progress line, its temporary file) without racing it.
+constexpr const char* kCopyPauseVariable = "QRX_TEST_COPY_PAUSE";
 
 int64_t Ns(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -118,6 +128,76 @@ int WriteTemporary(int fd, std::string_view bytes, int mode) {
   return 0;
 }
 
+// A temporary file whose writer is gone (its lock is free) is removed; one being written, or one
+// that is not a plain file of ours, is left alone.
+void RemoveAbandoned(int dirFd, const char* name) {
+  int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+      opened.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // While we hold the lock no writer renames it; a writer that opened it meanwhile finds the
+    // name gone once it has the lock, and starts again.
+    struct stat named {};
+    if (fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino &&
+        named.st_dev == opened.st_dev)
+      unlinkat(dirFd, name, 0);
+  }
+  close(fd);
+}
+
+void PauseForTest() {
+  const char* pipe = std::getenv(kCopyPauseVariable);
+  if (!pipe || !*pipe) return;
+  int fd = open(pipe, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char byte = 0;
+  while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+  }
+  close(fd);
+}
+
+// The bytes of `in` appended to `out`: in the kernel where it can, else through a small buffer.
+int StreamCopy(int in, int out, uint64_t total, CopyProgress* progress) {
+  uint64_t done = 0;
+  bool inKernel = true;
+  std::unique_ptr<char[]> buffer;
+  for (;;) {
+    ssize_t n = 0;
+    if (inKernel) {
+      n = copy_file_range(in, nullptr, out, nullptr, kCopyPiece, 0);
+      if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                    errno == EBADF)) {
+        // Both offsets moved with what was copied: the buffer goes on from there.
+        inKernel = false;
+        continue;
+      }
+    } else {
+      if (!buffer) buffer = std::make_unique<char[]>(kCopyBuffer);
+      n = read(in, buffer.get(), kCopyBuffer);
+      if (n > 0)
+        if (int error = WriteAll(out, std::string_view(buffer.get(), static_cast<std::size_t>(n))))
+          return error;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    const bool first = done == 0;
+    done += static_cast<uint64_t>(n);
+    if (progress) progress->Copied(done, std::max(total, done));
+    if (first) PauseForTest();
+  }
+}
+
+// The source's mode and times on the copy, which is then on the disk.
+int FinishCopy(int out, const struct stat& source) {
+  if (fchmod(out, source.st_mode & 07777) != 0) return errno;
+  const struct timespec times[2] = {source.st_atim, source.st_mtim};
+  if (futimens(out, times) != 0) return errno;
+  if (fsync(out) != 0) return errno;
+  return 0;
+}
+
 class RealFiles : public HostFiles {
  public:
   int Stat(const std::string& path, HostStat& out) override {
@@ -142,7 +222,10 @@ class RealFiles : public HostFiles {
     int dirFd = dirfd(dir);
     while (struct dirent* e = readdir(dir)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      if (IsTemporaryName(e->d_name)) continue;
+      if (IsTemporaryName(e->d_name)) {
+        RemoveAbandoned(dirFd, e->d_name);
+        continue;
+      }
       if (kindsOnly && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
         HostFolderEntry entry{e->d_name, HostStat{}, false};
         entry.stat.kind =
@@ -195,6 +278,26 @@ class RealFiles : public HostFiles {
     return error;
   }
 
+  int CopyFile(const std::string& from, const std::string& target,
+               CopyProgress* progress) override {
+    int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return errno;
+    struct stat source {};
+    int error = fstat(in, &source) != 0 ? errno : S_ISREG(source.st_mode) ? 0 : EISDIR;
+    const std::string temp = TemporaryPath(target);
+    int out = -1;
+    if (error == 0 && (error = OpenTemporary(temp, out)) == 0) {
+      error = StreamCopy(in, out, static_cast<uint64_t>(source.st_size), progress);
+      if (error == 0) error = FinishCopy(out, source);
+      // Renamed while the lock is held, as Replace does.
+      if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+      if (error != 0) unlink(temp.c_str());
+      if (close(out) != 0 && error == 0) error = errno;
+    }
+    close(in);
+    return error;
+  }
+
   int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
   int RealPath(const std::string& path, std::string& real) override {
@@ -235,6 +338,18 @@ bool IsTemporaryName(std::string_view name) {
 HostFiles& RealHostFiles() {
   static RealFiles files;
   return files;
+}
+
+namespace {
+void NoteFileSizeSignal(int) {}
+}  // namespace
+
+void KeepWritesPastTheSizeLimitFailing() {
+  struct sigaction action {};
+  action.sa_handler = NoteFileSizeSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 int CreateHostFile(const std::string& path, std::string_view bytes) {

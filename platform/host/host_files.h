@@ -34,9 +34,18 @@ struct HostFolderEntry {
   bool stated = true;  // false: only stat.kind is known (List with kindsOnly)
 };
 
-// A name that the temporary files of Replace and CreateHostFile take: every listing leaves it
-// out, so that a write cut short by a kill shows nowhere and is taken over by the next write.
+// A name that the temporary files of Replace, CopyFile and CreateHostFile take: every listing
+// leaves it out, so that a write cut short by a kill shows nowhere and is taken over by the next
+// write. Its writer holds a lock on it; a listing removes one whose lock is free, since its
+// writer is gone.
 bool IsTemporaryName(std::string_view name);
+
+// Told how far a copy has come, after each piece of it.
+class CopyProgress {
+ public:
+  virtual ~CopyProgress() = default;
+  virtual void Copied(uint64_t done, uint64_t total) = 0;
+};
 
 class HostFiles {
  public:
@@ -59,6 +68,11 @@ class HostFiles {
   // included, is replaced; nothing it points at is touched). mode < 0: the mode of a new file.
   // A failure leaves the old entry as it was and nothing of the new one.
   virtual int Replace(const std::string& target, std::string_view bytes, int mode) = 0;
+  // Puts a copy of the file `from` (links followed) in the place of `target` as Replace does,
+  // in pieces, never the whole file in memory, with the mode and times of the source.
+  // progress may be null.
+  virtual int CopyFile(const std::string& from, const std::string& target,
+                       CopyProgress* progress) = 0;
   virtual int Remove(const std::string& path) = 0;
   // The absolute path without links, "." or "..".
   virtual int RealPath(const std::string& path, std::string& real) = 0;
@@ -69,6 +83,11 @@ class HostFiles {
 
 // The host's own file system.
 HostFiles& RealHostFiles();
+
+// A write past the size limit of the process (ulimit -f) fails with EFBIG instead of ending the
+// process, so that the failed copy is reported and its temporary file removed. A handler, not
+// SIG_IGN: a program started from us gets the default action back at its exec.
+void KeepWritesPastTheSizeLimitFailing();
 
 // Creates a file that must not replace one that is there (EEXIST then); on failure nothing of it
 // is left behind.

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 PseudoTerminal::~PseudoTerminal() {
   if (pid_ > 0 && !ended_) Stop();
   if (master_ >= 0) close(master_);
+  if (pidfd_ >= 0) close(pidfd_);
 }
 
 bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::string& message) {
@@ -57,21 +60,47 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   replies_.clear();
   ended_ = false;
   outcome_ = ProgramOutcome{};
-  started_ = Clock::now();
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) {
+  // The terminal is opened before the clock starts, and the program is spawned without a copy
+  // of this process's memory (a fork of a large benchmark takes milliseconds): the time is the
+  // program's own, from its start to its reaping, the same for every program started this way.
+  int master = -1, slave = -1;
+  char slaveName[128];
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
     message = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return false;
   }
-  if (pid == 0) {
-    if (!call.workingDir.empty() && chdir(call.workingDir.c_str()) != 0) _exit(126);
-    execve(call.path.c_str(), argv.data(), envp.data());
-    _exit(127);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_init(&actions);
+  // A session of its own, whose controlling terminal is the first terminal it opens.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  int error = ptsname_r(master, slaveName, sizeof slaveName);
+  if (error == 0) {
+    posix_spawn_file_actions_addopen(&actions, 0, slaveName, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    if (!call.workingDir.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, call.workingDir.c_str());
+    started_ = Clock::now();
+    pid_t pid = -1;
+    error = posix_spawn(&pid, call.path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    pid_ = error == 0 ? pid : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(slave);
+  if (error != 0) {
+    message = "cannot start " + call.path + ": " + std::strerror(error);
+    close(master);
+    return false;
   }
   master_ = master;
-  pid_ = pid;
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  // Its end is seen when it comes, not when the last holder of the terminal lets it go.
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   lastOutput_ = started_;
   return true;
 }
@@ -147,12 +176,16 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
     if (!replies_.empty()) wait = std::min(wait, replies_.front().first - now);
     int waitMs =
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
-    struct pollfd fd {
-      master_, POLLIN, 0
-    };
-    int ready = poll(&fd, 1, waitMs);
+    struct pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    int ready = poll(fds, pidfd_ >= 0 ? 2 : 1, waitMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      // It has ended: reaped now, and then what it wrote before its end is read.
+      Reap(true);
+      Drain();
+      return true;
+    }
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
       lastOutput_ = quietFrom = Clock::now();
@@ -164,6 +197,18 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
     // The program has ended and closed its side (EIO on Linux).
     Reap(true);
     return true;
+  }
+}
+
+void PseudoTerminal::Drain() {
+  char buffer[65536];
+  struct pollfd fd {
+    master_, POLLIN, 0
+  };
+  while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    output_.append(buffer, static_cast<std::size_t>(n));
   }
 }
 

@@ -44,13 +44,14 @@ class PseudoTerminal {
   // outcome of its end, however it came.
   ProgramOutcome Stop();
 
-  // Everything the program wrote (what it wrote while it ended included), and when it started
-  // and last wrote or ended.
+  // Everything the program wrote (what it wrote while it ended included), and when it was forked
+  // and last wrote or was reaped.
   const std::string& output() const { return output_; }
   void ClearOutput() { output_.clear(); }
   Clock::time_point started() const { return started_; }
   Clock::time_point lastOutput() const { return lastOutput_; }
   bool ended() const { return ended_; }
+  int pid() const { return pid_; }
   Clock::time_point endedAt() const { return endedAt_; }
 
  private:
@@ -58,12 +59,14 @@ class PseudoTerminal {
   void Reply(std::string_view reply);
   void SendDueReplies();
   void Reap(bool wait);
+  void Drain();
 
   bool kittyGraphics_ = false;
   Clock::duration answerDelay_{};
   std::vector<std::pair<Clock::time_point, std::string>> replies_;  // sent when their time comes
   int master_ = -1;
   int pid_ = -1;
+  int pidfd_ = -1;
   bool ended_ = false;
   ProgramOutcome outcome_;
   std::string output_;

@@ -91,11 +91,10 @@ bool ParseGraphicsPorts(std::string_view text, GraphicsPorts& ports, std::string
   return true;
 }
 
+// A blank page holds no planes until one is looked at or drawn on (Filled): most starts never
+// do, and 256 KB of zeros would cost them a page fault for every 4 KB.
 GraphicsMemory::GraphicsMemory() {
-  for (auto& page : pages_) {
-    for (auto& plane : page.planes) plane.assign(kPlaneBytes, 0);
-    page.loaded = true;
-  }
+  for (auto& page : pages_) page.loaded = true;
 }
 
 GraphicsMemory GraphicsMemory::InDirectory(std::string machineDir) {
@@ -123,23 +122,32 @@ void GraphicsMemory::LoadPorts() {
 const GraphicsMemory::Page& GraphicsMemory::Loaded(int page) const {
   Page& p = pages_[page];
   if (p.loaded) return p;
-  for (auto& plane : p.planes) plane.assign(kPlaneBytes, 0);
+  for (auto& plane : p.planes) plane.clear();
   std::string bytes, message;
   p.blank = true;
   if (ReadMachineFile(machineDir_, kGraphicsPageFiles[page], bytes, message, kPageFileBytes) ==
           MachineFileRead::kRead &&
       bytes.size() == kPageFileBytes) {
     p.blank = false;
-    for (int i = 0; i < kPlanes; ++i)
-      std::copy_n(bytes.data() + static_cast<std::size_t>(i) * kPlaneBytes, kPlaneBytes,
-                  p.planes[i].begin());
+    for (int i = 0; i < kPlanes; ++i) {
+      const auto* from = bytes.data() + static_cast<std::size_t>(i) * kPlaneBytes;
+      p.planes[i].assign(from, from + kPlaneBytes);
+    }
   }
   p.loaded = true;
   return p;
 }
 
-GraphicsMemory::Page& GraphicsMemory::Writable(int page) {
+const GraphicsMemory::Page& GraphicsMemory::Filled(int page) const {
+  Page& p = pages_[page];
   Loaded(page);
+  for (auto& plane : p.planes)
+    if (plane.size() != kPlaneBytes) plane.assign(kPlaneBytes, 0);
+  return p;
+}
+
+GraphicsMemory::Page& GraphicsMemory::Writable(int page) {
+  Filled(page);
   Page& p = pages_[page];
   p.dirty = true;
   p.blank = false;
@@ -155,7 +163,7 @@ bool GraphicsMemory::KnownBlank(int page) const {
 void GraphicsMemory::Clear() {
   // A page that is blanked need not be read first.
   Page& p = pages_[ports_.accessPage];
-  for (auto& plane : p.planes) plane.assign(kPlaneBytes, 0);
+  for (auto& plane : p.planes) plane.clear();
   p.loaded = true;
   p.dirty = true;
   p.blank = true;
@@ -182,6 +190,7 @@ int GraphicsMemory::Pixel(int page, int x, int y) const {
       y >= kGraphicsHeight)
     return 0;
   const Page& p = Loaded(page);
+  if (p.blank) return 0;
   int offset = y * (kGraphicsWidth / 8) + x / 8;
   auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
   int colour = 0;
@@ -235,14 +244,14 @@ void GraphicsMemory::WritePort(int port, int value) {
 }
 
 const std::vector<uint8_t>& GraphicsMemory::Plane(int page, int p) const {
-  return Loaded(page).planes[p];
+  return Filled(page).planes[p];
 }
 
 void GraphicsMemory::ReadPlane(int page, int p, std::size_t offset, uint8_t* out,
                                std::size_t count) const {
   if (offset >= static_cast<std::size_t>(kPlaneBytes)) return;
   count = std::min(count, kPlaneBytes - offset);
-  const auto& plane = Loaded(page).planes[p];
+  const auto& plane = Filled(page).planes[p];
   std::copy_n(plane.begin() + static_cast<long>(offset), count, out);
 }
 

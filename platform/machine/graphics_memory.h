@@ -90,6 +90,8 @@ class GraphicsMemory {
     bool blank = true;  // known blank
   };
   const Page& Loaded(int page) const;
+  // Loaded, with planes of kPlaneBytes (a blank page gets them now).
+  const Page& Filled(int page) const;
   Page& Writable(int page);
   void LoadPorts();
 

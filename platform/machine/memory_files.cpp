@@ -239,6 +239,18 @@ int MemoryFiles::Replace(const std::string& target, std::string_view bytes, int 
   return 0;
 }
 
+int MemoryFiles::CopyFile(const std::string& from, const std::string& target,
+                          CopyProgress* progress) {
+  HostStat source;
+  if (int error = Stat(from, source)) return error;
+  if (source.kind != HostStat::Kind::kRegular) return EISDIR;
+  std::string bytes;
+  if (int error = Read(from, SIZE_MAX, source.size, bytes)) return error;
+  if (int error = Replace(target, bytes, static_cast<int>(source.mode))) return error;
+  if (progress) progress->Copied(bytes.size(), bytes.size());
+  return SetModificationTime(target, source.mtimeNs);
+}
+
 int MemoryFiles::Remove(const std::string& path) {
   std::string folder, name;
   if (int error = ResolveParent(path, folder, name)) return error;

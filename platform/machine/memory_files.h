@@ -45,6 +45,7 @@ class MemoryFiles : public HostFiles {
   int Read(const std::string& path, std::size_t maxBytes, std::size_t sizeHint,
            std::string& bytes) override;
   int Replace(const std::string& target, std::string_view bytes, int mode) override;
+  int CopyFile(const std::string& from, const std::string& target, CopyProgress* progress) override;
   int Remove(const std::string& path) override;
   int RealPath(const std::string& path, std::string& real) override;
   int ReadLink(const std::string& path, std::string& target) override;

@@ -56,4 +56,12 @@ void RestoreTerminalScreen() {
   close(fd);
 }
 
+int OpenTerminalForWriting() {
+  return open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+bool ErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
 }  // namespace kv

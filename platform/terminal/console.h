@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -20,5 +21,15 @@ std::string TerminalProblem();
 // its normal mode, the cursor shown, plain colours, out of the program's (alternate) screen.
 // The line settings are the business of whoever saved them (TerminalModes).
 void RestoreTerminalScreen();
+
+// The controlling terminal opened for writing, for the progress of long work while our output
+// is discarded (-1 when there is none); and whether standard error is a terminal.
+int OpenTerminalForWriting();
+bool ErrorIsTerminal();
+
+// The environment variable with which the selector tells the command interpreter that its
+// screen stays while a batch runs, and that progress goes to its status area.
+inline constexpr const char* kProgressVariable = "QRX_PROGRESS";
+inline constexpr std::string_view kProgressInStatusArea = "status";
 
 }  // namespace kv

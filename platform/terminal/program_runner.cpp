@@ -4,6 +4,7 @@
 
 #include "platform/host/host_process.h"
 #include "platform/machine/emulated_machine.h"
+#include "platform/terminal/console.h"
 #include "platform/terminal/terminal.h"
 
 namespace kv {
@@ -52,8 +53,11 @@ bool HostProgramRunner::RunSilently(const std::vector<std::string>& arguments, i
   ProgramCall call;
   if (!ProgramCallOf(arguments, call, message)) return false;
   call.inputPath = call.outputPath = call.errorPath = std::string(kNowhere);
+  call.environment.push_back(std::string(kProgressVariable) + "=" +
+                             std::string(kProgressInStatusArea));
   if (machine_ && !machine_->Save(message)) return false;
   ProgramOutcome outcome = RunProgram(call);
+  if (terminal_) terminal_->Repaint();
   if (machine_) machine_->Reload();
   switch (outcome.how) {
     case ProgramOutcome::How::kNotStarted:

@@ -727,7 +727,8 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
   if (pictureShown && kittyGraphics) {
     ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
-    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs,
+                   terminalColours);
   }
   wanted.fill(OutputCell::Blank(textStyles[7]));
   for (const auto& glyph : rowGlyphs) {
@@ -1042,6 +1043,12 @@ bool Terminal::KeyWasRead() const {
 
 void Terminal::Resume() {
   impl_->Resume();
+}
+
+void Terminal::Repaint() {
+  if (impl_->state != Impl::State::kRunning || impl_->paused) return;
+  impl_->output->Forget();
+  impl_->redrawAll = true;
 }
 
 void Terminal::Finish() {

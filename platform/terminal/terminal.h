@@ -34,6 +34,9 @@ class Terminal : public KeyInput {
   // key poll. Both do nothing when the terminal has not started (tests, a refused start).
   void Pause();
   void Resume();
+  // A program that ran while the selector kept the terminal may have written on it (the
+  // progress of a copy): the whole screen is sent again at the next key poll.
+  void Repaint();
 
   // True once ReadKey has given the program a key.
   bool KeyWasRead() const;

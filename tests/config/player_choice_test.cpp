@@ -4,6 +4,7 @@
 
 #include "config/configuration.h"
 #include "frame/error_trap.h"
+#include "handoff/hand_off.h"
 #include "platform/machine/key_codes.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"

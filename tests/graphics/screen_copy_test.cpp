@@ -157,6 +157,68 @@ TEST_F(ScreenCopyTest, ARefusedPlayLeavesNothingThatStopsTheNext) {
   EXPECT_FALSE(m.State().errorFlag);
 }
 
+// Records that a refused play left are released before the next play counts the free pages, so
+// that what comes back after that play is what it saved, not the refused attempt's.
+class StaleRecordTest : public ScreenCopyTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    ScreenCopyTest::SetUp();
+    m.WriteFile("config/QRX.CFG",
+                "*PLAYER\r\n1:LONG =true\t-\r\n2:PLAY =true\t-\r\n"
+                "*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=2\r\n*EXEC_END\r\n"
+                "*OPTION1\r\n+A     +\"" +
+                    std::string(130, 'y') +
+                    "\";Long\r\n*OPTION1_END\r\n"
+                    "*QRXOPT\r\nS1\r\nG-\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+    m.UseExpandedMemory(ExpandedMemory(GetParam()));
+  }
+  void Return() {
+    ScopedVariable returned("QRX", "2");
+    Run();
+  }
+  ScopedVariable keep_{"QBGRPNEC", "1"};
+};
+
+TEST_P(StaleRecordTest, TheMaskOfThePlayComesBack) {
+  DrawPicture();
+  m.keys.Push(kKeyReturn);  // a.mid: too long
+  m.keys.Push("x");
+  m.keys.Push(FunctionKey(6));
+  m.keys.Push(kKeySpace);  // hide .MID
+  m.keys.Push(kKeyEsc);
+  m.keys.Push(kKeyReturn);  // b.rcp, now the only file
+  Run();
+  ASSERT_NE(m.ReadFile("config/CHILD.BAT").find("\r\ntrue B.RCP\r\n"), std::string::npos);
+  Return();
+  EXPECT_EQ(m.Row(24).substr(70, 4), "   1");
+  EXPECT_TRUE(PictureShown());
+  EXPECT_TRUE(HandleNames(m.ems).empty());
+}
+
+TEST_P(StaleRecordTest, ThePictureOfThePlayComesBack) {
+  DrawPicture();
+  m.keys.Push(kKeyReturn);  // a.mid: too long
+  m.keys.Push("x");
+  m.keys.Push(kKeyEsc);
+  m.keys.Push("y");  // the quit releases the settings record; the copy stays
+  Run();
+  ASSERT_EQ(HandleNames(m.ems), (std::vector<std::string>{"QRXVRAM1", "QRXVRAM2"}));
+  m.graphics.Clear();
+  m.graphics.DrawLine(0, 0, 639, 399, 3, 0);  // another picture for the next play
+  m.keys.Push(kKeyDown);
+  m.keys.Push(kKeyReturn);  // b.rcp
+  Run();
+  m.graphics.Clear();  // the player's own drawing
+  Return();
+  EXPECT_EQ(m.graphics.Pixel(0, 0, 0), 3);
+  EXPECT_EQ(m.graphics.Pixel(0, 639, 399), 3);
+  EXPECT_FALSE(PictureShown());
+  EXPECT_TRUE(HandleNames(m.ems).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StaleRecordTest, ::testing::Values(9, 16),
+                         [](const auto& info) { return std::to_string(info.param) + "Pages"; });
+
 TEST_F(ScreenCopyTest, TheSettingsRecordCarriesShownFlagsAndPlayers) {
   m.WriteFile("config/QRX.CFG", Config("E+\r\n"));
   SharedState& before = m.State();

@@ -119,7 +119,8 @@ class FileOperationTmuxTest : public ::testing::Test {
 
 TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   Start();
-  // Copy SONG.MID into B:\DEST through the drive chooser and the browser.
+  // Copy SONG.MID into B:\DEST through the drive chooser and the browser: its files arrive
+  // under their own host names.
   tmux_.Keys("Down Down c");
   ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
   tmux_.Keys("Down Enter");
@@ -128,13 +129,13 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   const std::string dest = Browsed(std::string(68, ' ') + "<UpperDir>");
   ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\DEST\\", dest, 3)));
   tmux_.Keys("Enter");
-  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(root_ / "b/dest/SONG.LYR"); }))
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(root_ / "b/dest/song.lyr"); }))
       << tmux_.Screen();
   ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "solo.lyr", "solo.rcp", "song.lyr",
                                                  "song.mid"}));
   EXPECT_EQ(MakeMidiFile("Song"), [&] {
-    std::ifstream in(root_ / "b/dest/SONG.MID", std::ios::binary);
+    std::ifstream in(root_ / "b/dest/song.mid", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }());
 
@@ -149,8 +150,8 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   tmux_.Keys("y");
   const std::string two = "  OTHER   .MID Other\n  SONG    .MID Song";
   ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", two, 2)));
-  EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.RCP"));
-  EXPECT_TRUE(fs::exists(root_ / "b/dest/SOLO.LYR"));
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/solo.rcp"));
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/solo.lyr"));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"other.mid", "song.lyr", "song.mid"}));
 
   // Delete OTHER.MID, on the first row of the list scanned again.

@@ -233,6 +233,19 @@ TEST_F(JukeboxTest, TheScreenShowsItsKeysAndGivesTheListBack) {
   EXPECT_EQ(m.Row(24).substr(70), "   0");
 }
 
+// A slot file is read as far as its count line and that many entries, whatever follows them.
+TEST_F(JukeboxTest, LReadsTheEntriesOfASlotFileOfAnySize) {
+  SharedState& state = Start();
+  m.WriteFile("config/QRXJUKE4.BOX",
+              " 2\r\n" + kOne + "\r\n" + kMoon + "\r\n" + std::string(17 << 20, 'x') + "\r\n");
+  Press({"l", "4", kKeyReturn});
+  EXPECT_THROW(JukeboxScreen(state), ScriptEnded);
+  EXPECT_EQ(state.jukeboxCount, 2);
+  EXPECT_EQ(state.jukebox[0], kOne);
+  EXPECT_EQ(state.jukebox[1], kMoon);
+  EXPECT_FALSE(state.errorFlag);
+}
+
 TEST_F(JukeboxTest, SWritesTheSlotFileInTheCurrentDirectoryAfterY) {
   SharedState& state = Start();
   state.jukebox[state.jukeboxCount++] = kOne;
@@ -254,6 +267,7 @@ struct PlayCase {
   std::string dir;  // where the batch goes
   std::string commandLine;
   std::string boxAfter;
+  int missing = 0;  // entries named as missing, each until a key
 };
 
 // A start with QRX=3: the entry at the position is handed off at once.
@@ -264,9 +278,9 @@ TEST_F(JukeboxTest, AStepPlaysTheNextEntryThatCanBePlayed) {
       {"A picture in another directory keeps its blank", Box(2, {kOne, kTwo, kMoon}), "MUSIC\\PICS",
        "viewb MOON.PI ", Box(3, {kOne, kTwo, kMoon})},
       {"A file that is gone is passed over", Box(0, {kGone, kTwo, kMoon}), "MUSIC", "playa TWO.MID",
-       Box(2, {kGone, kTwo, kMoon})},
+       Box(2, {kGone, kTwo, kMoon}), 1},
       {"A drive that is not ready is passed over", Box(0, {kOnB, kOne}), "MUSIC", "playa ONE.MID",
-       Box(2, {kOnB, kOne})},
+       Box(2, {kOnB, kOne}), 1},
       {"Lines that are not entries do not count",
        " 3\r\n 1\r\nrubbish\r\n" + kOne + "\r\n" + kTwo + "\r\n", "MUSIC", "playa ONE.MID",
        Box(1, {kOne, kTwo})},
@@ -276,7 +290,9 @@ TEST_F(JukeboxTest, AStepPlaysTheNextEntryThatCanBePlayed) {
     m.Restart();
     SharedState& state = Start();
     m.WriteFile("A/TMP/QRXJUKE.BOX", c.box);
+    for (int i = 0; i < c.missing; ++i) m.keys.Push("x");
     EXPECT_THROW(JukeboxStep(state, JukeboxCaller::kStartUp), ProgramEnd);
+    EXPECT_EQ(m.keys.pending(), 0u);
     EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), JukeboxBatch(c.dir, c.commandLine));
     EXPECT_EQ(m.ReadFile("A/TMP/QRXJUKE.BOX"), c.boxAfter);
     EXPECT_FALSE(m.Exists("A/TMP/QRXSAVE.DAT"));
@@ -300,10 +316,32 @@ TEST_F(JukeboxTest, AStepWithNothingToPlayEndsTheChain) {
     m.Restart();
     SharedState& state = Start();
     m.WriteFile("A/TMP/QRXJUKE.BOX", box);
+    if (box == Box(0, {kGone, kOnB})) {
+      m.keys.Push("x");  // a key for each of the two that are missing
+      m.keys.Push("x");
+    }
     JukeboxStep(state, JukeboxCaller::kStartUp);
+    EXPECT_EQ(m.keys.pending(), 0u);
     EXPECT_FALSE(m.Exists("A/TMP/QRXJUKE.BOX"));
     EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
     EXPECT_EQ(state.currentDir, "MUSIC\\");
+  }
+}
+
+// The line that names a missing entry's file, in the colour of messages, waits for its key.
+TEST_F(JukeboxTest, AnEntryThatCannotBePlayedIsNamedUntilAKey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {kGone, "ファイルが見つかりません  A:\\MUSIC\\GONE.MID"},
+      {kOnB, "ファイルが見つかりません  B:\\SONG.MID"},
+  };
+  for (const auto& [entry, line] : cases) {
+    SCOPED_TRACE(entry);
+    m.Restart();
+    SharedState& state = Start();
+    m.WriteFile("A/TMP/QRXJUKE.BOX", Box(0, {entry, kTwo}));
+    EXPECT_THROW(JukeboxStep(state, JukeboxCaller::kStartUp), ScriptEnded);
+    EXPECT_EQ(m.Row(12), line);
+    EXPECT_EQ(m.screen.Cell(12, 1).colour, 6);
   }
 }
 
@@ -317,22 +355,43 @@ TEST_F(JukeboxTest, AMissingRunningFileGoesToTheErrorTrap) {
   }
 }
 
-TEST_F(JukeboxTest, CtrlAsksUntilYAndStopsTheChain) {
-  SharedState& state = Start();
-  m.WriteFile("A/TMP/QRXJUKE.BOX", Box(1, {kOne, kTwo}));
-  m.keys.SetCtrlHeld(true);
-  m.keys.Push("n");
-  EXPECT_THROW(JukeboxStep(state, JukeboxCaller::kStartUp), ScriptEnded);
-  EXPECT_EQ(m.Row(12), std::string(29, ' ') + "演奏を停止しますか？(Y/N)");
-  EXPECT_EQ(m.screen.Cell(12, 30).colour, 6);
-  EXPECT_TRUE(m.Exists("A/TMP/QRXJUKE.BOX"));
-
-  m.keys.Push(kKeyReturn);
-  m.keys.Push("y");
-  JukeboxStep(state, JukeboxCaller::kStartUp);
-  EXPECT_EQ(m.keys.pending(), 0u);
-  EXPECT_FALSE(m.Exists("A/TMP/QRXJUKE.BOX"));
-  EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
+// CTRL at a restart asks whether to stop: Y stops the chain, N and ESC go on with the next entry
+// (and the CTRL that asked is dropped, so that the next start does not ask again), any other key
+// asks again.
+TEST_F(JukeboxTest, CtrlAsksWhetherToStopTheChain) {
+  {
+    SharedState& state = Start();
+    m.WriteFile("A/TMP/QRXJUKE.BOX", Box(1, {kOne, kTwo}));
+    m.keys.SetCtrlHeld(true);
+    m.keys.Push(kKeyReturn);
+    EXPECT_THROW(JukeboxStep(state, JukeboxCaller::kStartUp), ScriptEnded);
+    EXPECT_EQ(m.Row(12), std::string(29, ' ') + "演奏を停止しますか？(Y/N)");
+    EXPECT_EQ(m.screen.Cell(12, 30).colour, 6);
+    EXPECT_TRUE(m.Exists("A/TMP/QRXJUKE.BOX"));
+  }
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"y"}, true}, {{"x", "Y"}, true}, {{"n"}, false}, {{"N"}, false}, {{kKeyEsc}, false}};
+  for (const auto& [keys, stops] : cases) {
+    SCOPED_TRACE(keys.back());
+    m.Restart();
+    SharedState& state = Start();
+    m.WriteFile("A/TMP/QRXJUKE.BOX", Box(1, {kOne, kTwo}));
+    m.keys.SetCtrlHeld(true);
+    Press(keys);
+    const int resets = m.keys.resets();
+    if (stops) {
+      JukeboxStep(state, JukeboxCaller::kStartUp);
+      EXPECT_FALSE(m.Exists("A/TMP/QRXJUKE.BOX"));
+      EXPECT_FALSE(m.Exists("config/CHILD.BAT"));
+    } else {
+      EXPECT_THROW(JukeboxStep(state, JukeboxCaller::kStartUp), ProgramEnd);
+      EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), JukeboxBatch("MUSIC", "playa TWO.MID"));
+      EXPECT_EQ(m.ReadFile("A/TMP/QRXJUKE.BOX"), Box(2, {kOne, kTwo}));
+      EXPECT_EQ(m.keys.resets(), resets + 1);
+    }
+    EXPECT_EQ(m.keys.pending(), 0u);
+    m.keys.SetCtrlHeld(false);
+  }
 }
 
 // The players chosen with f4 before the play key stay in force for the whole chain, and the
@@ -364,8 +423,9 @@ TEST_F(JukeboxTest, APlayKeyThatPlaysNothingGivesTheListBack) {
     state.jukebox[state.jukeboxCount++] = ctrl ? kOne : kGone;
     m.keys.SetCtrlHeld(ctrl);
     m.keys.Push("p");
-    if (ctrl) m.keys.Push("y");
+    m.keys.Push(ctrl ? "y" : "x");  // the answer to the question, or the key after the line
     JukeboxScreen(state);
+    EXPECT_EQ(m.keys.pending(), 0u);
     EXPECT_EQ(m.Row(3), "  ONE     .MID First");
     EXPECT_EQ(state.jukeboxCount, 1);
     for (const char* file : {"config/CHILD.BAT", "A/TMP/QRXJUKE.BOX", "A/TMP/QRXSAVE.DAT"})

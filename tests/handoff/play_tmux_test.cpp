@@ -265,7 +265,7 @@ TEST_P(JukeboxTmuxTest, CtrlCDuringTheSecondPlayStopsTheChainAfterY) {
   const std::string question =
       "\n\n\n\n\n\n\n\n\n\n\n\n" + std::string(29, ' ') + "演奏を停止しますか？(Y/N)\n\n";
   ASSERT_TRUE(tmux_.ExpectRows(1, question));
-  tmux_.Keys("n");
+  tmux_.Keys("x");  // neither Y nor N: asked again
   ASSERT_TRUE(tmux_.ExpectRows(1, question));
   tmux_.Keys("y");
   ExpectTheListBack();
@@ -275,6 +275,26 @@ TEST_P(JukeboxTmuxTest, CtrlCDuringTheSecondPlayStopsTheChainAfterY) {
   tmux_.Keys("y");
   // The script that started qrx had the Ctrl+C too and says nothing more; qrx ends as after any
   // quit, removing its machine.
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(tmux_.dir() / "run"); }))
+      << tmux_.Screen();
+}
+
+// N goes on with the next entry, and the Ctrl+C that asked does not ask again at the start after
+// it.
+TEST_P(JukeboxTmuxTest, CtrlCDuringTheSecondPlayAndNGoesOn) {
+  MakeFolders();
+  QueueThree();
+  tmux_.Keys("p");
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return Played().size() == 4; })) << tmux_.Screen();
+  tmux_.Keys("C-c");
+  ASSERT_TRUE(tmux_.WaitForText("演奏を停止しますか？(Y/N)")) << tmux_.Screen();
+  tmux_.Keys("n");
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return Played().size() == 6; })) << tmux_.Screen();
+  EXPECT_EQ(Played().back(), fs::canonical(music_).string() + "/moon.pi");
+  ExpectTheListBack();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", kList, 2)));
+  tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::is_empty(tmux_.dir() / "run"); }))
       << tmux_.Screen();
 }

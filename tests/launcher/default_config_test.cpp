@@ -29,12 +29,12 @@ TEST(DefaultConfigTest, LoadsInTheSelectorAndBindsTheMidiTypesToTimidity) {
 
   EXPECT_EQ(state.players[1].command, "timidity");
   EXPECT_EQ(state.players[1].optionSwitch, '-');
-  // Every type the selector reads a title from is listed; the pictures go to our viewer, those
-  // without a Linux player to the entry that says so.
+  // Every type the selector reads a title from is listed, and karaoke MIDI; the pictures go to
+  // our viewer, those without a Linux player to the entry that says so.
   const std::vector<std::pair<std::string, int>> types = {
-      {".MID", 1}, {".STD", 1}, {".MFF", 1}, {".RMI", 1}, {".RCP", 1},
-      {".R36", 1}, {".G36", 1}, {".MCP", 2}, {".SNG", 2}, {".MM2", 2},
-      {".SSW", 2}, {".SEQ", 2}, {".MAG", 3}, {".PI ", 3}, {".HG ", 2}};
+      {".MID", 1}, {".STD", 1}, {".MFF", 1}, {".KAR", 1}, {".RMI", 1}, {".RCP", 1},
+      {".R36", 1}, {".G36", 1}, {".MCP", 2}, {".SNG", 2}, {".MM2", 2}, {".SSW", 2},
+      {".SEQ", 2}, {".MAG", 3}, {".PI ", 3}, {".HG ", 2}};
   ASSERT_EQ(state.execCount, static_cast<int>(types.size()));
   for (std::size_t i = 0; i < types.size(); ++i) {
     EXPECT_EQ(state.execTable[i].extension, types[i].first);

@@ -314,6 +314,19 @@ TEST_F(LauncherTest, TheStateFolderGetsDriveZWhenNoDriveReachesIt) {
   EXPECT_EQ(seen.count("M:default A"), 1u);
 }
 
+// Drives given without A: keep A: for the whole file system, so that the drive chooser, which
+// counts from A:, offers them.
+TEST_F(LauncherTest, DrivesGivenWithoutAKeepTheDefaultA) {
+  options.drives = {DriveOption{'B', (root / "music").string(), false}};
+  options.directory = (root / "music").string();
+  Plan(1, "bat", ExitBatch());
+  EXPECT_EQ(RunLauncher(options, context), 0) << err.str();
+  auto seen = Seen(1);
+  EXPECT_EQ(seen.count("M:drive A fixed /"), 1u);
+  EXPECT_EQ(seen.count("M:drive B fixed " + (root / "music").string()), 1u);
+  EXPECT_EQ(seen.count("M:default B"), 1u);
+}
+
 TEST_F(LauncherTest, ASelectorThatLeavesNoBatchStopsTheLauncher) {
   struct Case {
     const char* what;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/main_loop.h"
 #include "platform/machine/key_codes.h"
 #include "screen/help_screen.h"
 #include "tests/support/test_machine.h"
@@ -32,7 +33,7 @@ TEST_F(MenuTest, ThePointerWrapsAndSurvivesEsc) {
   auto& state = Start();
   m.keys.Push(kKeyLeft);
   m.keys.Push(kKeyEsc);
-  FunctionMenu(state);
+  MenuCommand(state);
   EXPECT_EQ(state.menuIndex, 9);
   EXPECT_EQ(PointedLabel(), -1);
   m.keys.Push(kKeyRight);
@@ -43,9 +44,9 @@ TEST_F(MenuTest, ThePointerWrapsAndSurvivesEsc) {
   m.keys.Push(kKeyRight);
   m.keys.Push(kKeyRight);
   m.keys.Push(kKeyTab);
-  FunctionMenu(state);
+  MenuCommand(state);
   EXPECT_EQ(state.menuIndex, 5);
-  EXPECT_THROW(FunctionMenu(state), ScriptEnded);
+  EXPECT_THROW(MenuCommand(state), ScriptEnded);
   EXPECT_EQ(PointedLabel(), 5);
 }
 
@@ -56,7 +57,7 @@ TEST_F(MenuTest, LoadShowsTheFirstPageWithTheCursorOnTheFirstFile) {
   state.cursorRow = 5;
   state.menuIndex = 8;
   m.keys.Push(kKeyReturn);
-  FunctionMenu(state);
+  MenuCommand(state);
   EXPECT_EQ(state.viewCount, 30);
   EXPECT_EQ(state.topIndex, 0);
   EXPECT_EQ(state.cursorRow, 0);
@@ -70,7 +71,7 @@ TEST_F(MenuTest, ANotReadyFloppyClosesTheMenu) {
   state.currentDrive = "B:\\";
   state.menuIndex = 3;
   m.keys.Push("x");
-  FunctionMenu(state);  // returns although the script had no ESC
+  MenuCommand(state);  // returns although the script had no ESC
   EXPECT_EQ(state.menuIndex, 3);
 }
 
@@ -79,19 +80,19 @@ TEST(HelpScreen, ScrollsToTheLastLineAndNoFurther) {
   auto& state = m.State();
   state.currentDrive = "A:\\";
   state.qrxOpt['G' - 'A'] = '-';
-  EXPECT_THROW(HelpScreen(state), ScriptEnded);
+  EXPECT_THROW(HelpCommand(state), ScriptEnded);
   // The arrows are double-byte characters of narrow glyphs: each fills its two cells.
   EXPECT_EQ(m.Row(3), "   [↑ ][↓ ]     カーソルを上下に動かす");
   EXPECT_EQ(m.Row(22), "   [K]          そのディレクトリのQRXDIR.DATを消去する");
   for (int i = 0; i < 12; ++i) m.keys.Push(kKeyDown);
   m.keys.Push(kKeyHelp);  // ignored
-  EXPECT_THROW(HelpScreen(state), ScriptEnded);
+  EXPECT_THROW(HelpCommand(state), ScriptEnded);
   EXPECT_EQ(m.Row(3), "   [f9]         バッファをディスクから読み直す");
   EXPECT_EQ(m.Row(22), "   [n]          次に一致するファイルへ進む");
   EXPECT_EQ(m.Row(23), "");  // the rule scrolled away
   m.keys.Push(kKeyUp);
   m.keys.Push(kKeyEsc);
-  HelpScreen(state);        // a fresh help starts at line 0 again; up there does nothing
+  HelpCommand(state);       // a fresh help starts at line 0 again; up there does nothing
   EXPECT_EQ(m.Row(3), "");  // the page of the (empty) list is back
 }
 

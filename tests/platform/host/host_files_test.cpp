@@ -1,5 +1,5 @@
 // Writes into real folders that are cut short or fail: the command interpreter copies a song
-// under a file size limit, which ends it halfway (the way a kill does) or makes the write fail.
+// and is killed halfway, or copies it under a file size limit, which makes the write fail.
 #include "platform/host/host_files.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ class CutShortWriteTest : public ::testing::Test {
   }
 
   // COPY A:\BIG.MID A:\OUT by the interpreter, under a file size limit of a few kilobytes
-  // unless `limited` is false; the limit ends it at once unless its signal is ignored.
+  // unless `limited` is false, with its signal ignored by the shell when signalIgnored.
   ProgramOutcome Copy(bool limited, bool signalIgnored) {
     std::string script = limited ? "ulimit -f 8; " : "";
     if (signalIgnored) script += "trap '' XFSZ; ";
@@ -75,17 +75,33 @@ class CutShortWriteTest : public ::testing::Test {
   fs::path root_;
 };
 
-// A kill during a write leaves its temporary file; the next write of the same file takes it
-// over instead of leaving one more full copy, and no listing ever shows it.
-TEST_F(CutShortWriteTest, ACutShortWriteLeavesOneHiddenTemporaryThatTheNextWriteTakesOver) {
-  for (int round = 0; round < 2; ++round) {
-    ProgramOutcome outcome = Copy(true, false);
-    ASSERT_EQ(outcome.how, ProgramOutcome::How::kSignalled) << Read("err.txt");
-    EXPECT_EQ(outcome.code, SIGXFSZ);
-    auto names = HostNames("A/OUT");
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(IsTemporaryName(names[0])) << names[0];
-  }
+// A kill during a copy leaves its temporary file, which no listing shows: a listing while its
+// writer lives (and holds its lock) leaves it alone; the next listing after the writer is gone
+// removes it, and the next copy makes the whole file.
+TEST_F(CutShortWriteTest, AKilledCopyLeavesATemporaryThatTheNextListingRemoves) {
+  // Larger than one piece of a copy, so that the copy waits halfway.
+  fs::resize_file(root_ / "A/BIG.MID", 20u << 20);
+  const std::string script =
+      "mkfifo pause; "
+      "QRX_TEST_COPY_PAUSE=pause \"$0\" /C COPY A:\\\\BIG.MID A:\\\\OUT & pid=$!; "
+      // Open once the copy has written its first piece and waits for a byte.
+      "exec 3>pause; "
+      "\"$0\" /C DEL A:\\\\OUT\\\\NOSUCH.MID; ls -A A/OUT > during.txt; "
+      "kill -9 $pid; wait $pid; exit 0";
+  ProgramCall call;
+  call.path = "/bin/sh";
+  call.arguments = {"sh", "-c", script, std::string(KV_BUILD_DIR) + "/qrx-command"};
+  call.environment = {"PATH=/usr/bin:/bin", "QRX_MACHINE=" + (root_ / "machine").string()};
+  call.workingDir = root_.string();
+  call.inputPath = "/dev/null";
+  call.outputPath = (root_ / "out.txt").string();
+  call.errorPath = (root_ / "err.txt").string();
+  ASSERT_EQ(RunProgram(call).code, 0) << Read("err.txt");
+  auto names = HostNames("A/OUT");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(IsTemporaryName(names[0])) << names[0];
+  EXPECT_EQ(Read("during.txt"), names[0] + "\n");
+
   MachineState machine;
   machine.drives[0] = DriveMapping{(root_ / "A").string(), false};
   DosServices dos(machine, "", root_.string());
@@ -95,6 +111,7 @@ TEST_F(CutShortWriteTest, ACutShortWriteLeavesOneHiddenTemporaryThatTheNextWrite
   for (int rc = dos.FindFirst("A:\\OUT\\*.*", 0xFF); rc == 0; rc = dos.FindNext())
     listed.emplace_back(reinterpret_cast<const char*>(area.data() + 30));
   EXPECT_EQ(listed, (std::vector<std::string>{".", ".."}));
+  EXPECT_TRUE(HostNames("A/OUT").empty());
 
   ProgramOutcome outcome = Copy(false, false);
   EXPECT_EQ(outcome.code, 0) << Read("out.txt") << Read("err.txt");
@@ -102,13 +119,27 @@ TEST_F(CutShortWriteTest, ACutShortWriteLeavesOneHiddenTemporaryThatTheNextWrite
   EXPECT_EQ(Read("A/OUT/BIG.MID"), Read("A/BIG.MID"));
 }
 
-// A write that fails leaves nothing of itself, and the message says what the host said.
-TEST_F(CutShortWriteTest, AFailedWriteLeavesNothingAndSaysWhy) {
-  ProgramOutcome outcome = Copy(true, true);
-  EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
-  EXPECT_EQ(outcome.code, 1);
-  EXPECT_TRUE(HostNames("A/OUT").empty());
-  EXPECT_NE(Read("out.txt").find("File too large"), std::string::npos) << Read("out.txt");
+// A write past the file size limit does not end the interpreter: the copy fails, says what the
+// host said, and leaves nothing of itself.
+TEST_F(CutShortWriteTest, AWritePastTheSizeLimitFailsTheCopyAndLeavesNothing) {
+  for (bool signalIgnored : {false, true}) {
+    ProgramOutcome outcome = Copy(true, signalIgnored);
+    EXPECT_EQ(outcome.how, ProgramOutcome::How::kExited);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_TRUE(HostNames("A/OUT").empty());
+    EXPECT_NE(Read("out.txt").find("File too large"), std::string::npos) << Read("out.txt");
+  }
+}
+
+// A temporary file left by a writer that is gone (no lock on it) goes at the next listing; a
+// file of that form that is not a plain file is left alone.
+TEST_F(CutShortWriteTest, AListingRemovesTemporariesWhoseWriterIsGone) {
+  std::ofstream(root_ / "A/OUT/.kotavine-QRXSAVE.DAT.tmp") << "half";
+  fs::create_directory(root_ / "A/OUT/.kotavine-FOLDER.tmp");
+  std::vector<HostFolderEntry> entries;
+  ASSERT_EQ(RealHostFiles().List((root_ / "A/OUT").string(), entries), 0);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(HostNames("A/OUT"), std::vector<std::string>{".kotavine-FOLDER.tmp"});
 }
 
 // A listing of kinds only looks at no entry that the folder tells the kind of, but at a link.
