@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,16 @@
 
 namespace kv {
 namespace {
+
+// sgr0 without a choice of character set at its start or end (xterm's "ESC(B").
+std::string WithoutCharacterSet(const std::string& reset) {
+  static constexpr std::string_view kAscii = "\x1b(B";
+  std::string_view rest = reset;
+  if (rest.substr(0, kAscii.size()) == kAscii) rest.remove_prefix(kAscii.size());
+  if (rest.size() >= kAscii.size() && rest.substr(rest.size() - kAscii.size()) == kAscii)
+    rest.remove_suffix(kAscii.size());
+  return rest.size() < reset.size() && !rest.empty() ? std::string(rest) : std::string();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,6 +75,14 @@ constexpr int kKittyModifierFlags = 2 | 8;
 // plain colours are back. The exchange makes a second restoration a no-op.
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
+
+// What a line feed written to the terminal does to the column: 1, it goes to the first (the
+// driver's ONLCR makes it a return and a line feed); 0, it stays; -1, not known.
+int NewlineReturns() {
+  struct termios modes {};
+  if (tcgetattr(gTtyFd, &modes) != 0) return -1;
+  return (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR) ? 1 : 0;
+}
 std::atomic<bool> gKittyPushed{false};
 std::atomic<bool> gMouseOn{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
@@ -261,6 +280,9 @@ struct Terminal::Impl {
   void Handle(const KeyEvent& event);
 
   void Flush();
+  bool FlushGraphics();
+  void FlushImage(bool pictureImage);
+  void FlushRows(bool everything);
   void BusyFlush();
   void BusyPoll();
   void WaitUntilLargeEnough();
@@ -361,9 +383,25 @@ void Terminal::Impl::SetUpOutput() {
   codes.moveTo = code("cup");
   codes.forward = code("cuf");
   codes.forwardOne = code("cuf1");
+  codes.back = code("cub");
+  codes.backOne = code("cub1");
+  codes.down = code("cud");
+  codes.downOne = code("cud1");
+  codes.up = code("cuu");
+  codes.upOne = code("cuu1");
+  codes.reverseIndex = code("ri");
+  codes.carriageReturn = code("cr");
+  codes.column = code("hpa");
+  if (codes.downOne == "\n") {
+    // A line feed is a step down only where what it does to the column is known.
+    int returns = NewlineReturns();
+    if (returns < 0) codes.downOne.clear();
+    codes.downReturns = returns > 0;
+  }
   codes.clearScreen = code("clear");
   codes.clearToEnd = code("el");
   codes.reset = code("sgr0");
+  codes.shortReset = WithoutCharacterSet(codes.reset);
   codes.bold = code("bold");
   codes.reverse = code("rev");
   if (colours) {
@@ -821,12 +859,24 @@ void Terminal::Impl::Flush() {
     output->Clear(bytes);
     imagePlaced = false;
   }
+  if (FlushGraphics()) everything = true;
+  if (!everything && screen.generation() == textGeneration) {
+    Send();
+    return;
+  }
+  textGeneration = screen.generation();
+  FlushRows(everything);
+  Send();
+}
 
-  // The graphics are known to have changed from their counters, and drawn again only then.
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
   const GraphicsMemory& graphics = screen.graphics();
   int page = graphics.displayPage();
   bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
   bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
+  bool everything = graphicsChanged || paletteChanged;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -851,7 +901,13 @@ void Terminal::Impl::Flush() {
       pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(terminalColours));
     }
   }
-  const bool pictureImage = pictureShown && kittyGraphics;
+  FlushImage(pictureShown && kittyGraphics);
+  return everything;
+}
+
+// The picture as one image of the kitty graphics protocol: sent once, placed at the top left,
+// deleted when the page shows no picture any more.
+void Terminal::Impl::FlushImage(bool pictureImage) {
   if (pictureImage && !imageSent) {
     bytes += image;
     imageSent = true;
@@ -867,13 +923,10 @@ void Terminal::Impl::Flush() {
     imageSent = imagePlaced = false;
     gImageShown = false;
   }
-  if (graphicsChanged || paletteChanged) everything = true;
-  if (!everything && screen.generation() == textGeneration) {
-    Send();
-    return;
-  }
-  textGeneration = screen.generation();
+}
 
+// The rows whose text changed (every row when everything), composed and written.
+void Terminal::Impl::FlushRows(bool everything) {
   int count = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!everything && shownRows[row - 1] == screen.rowGeneration(row)) continue;
@@ -894,7 +947,6 @@ void Terminal::Impl::Flush() {
     std::swap(changedRows[done], changedRows[pick]);
     output->Row(changedRows[done], wanted[changedRows[done]], bytes);
   }
-  Send();
 }
 
 // The screen drawn while an operation runs and polls without waiting: not more often than a
