@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/machine/key_codes.h"
+
 namespace kv {
 
 // How long a waiting loop lets one poll block; short enough that loops which test a drive
@@ -18,6 +20,9 @@ class KeyInput {
   virtual bool ShiftHeld() = 0;
   virtual bool CtrlHeld() = 0;
   virtual void ResetKeyboard() = 0;
+  // Whether mouse keys (platform/machine/key_codes.h) reach the program: only where it waits for a
+  // command, never in a question. A report that comes while they are off is dropped.
+  virtual void AcceptMouse(bool) {}
 };
 
 // Thrown by a KeyInput whose user asked to leave while the program cannot be shown (a terminal

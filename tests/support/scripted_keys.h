@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/machine/key_codes.h"
 #include "platform/machine/key_input.h"
 
 namespace kv {
@@ -33,6 +34,7 @@ class ScriptedKeys : public KeyInput {
   int resets() const { return resets_; }
 
   std::string ReadKey(int waitMs = 0) override {
+    while (!mouse_ && !keys_.empty() && IsMouseKey(keys_.front().key)) keys_.pop_front();
     if (keys_.empty() || (waitMs == 0 && !keys_.front().typedAhead)) {
       if (keys_.empty() && waitMs > 0) throw ScriptEnded();
       return {};
@@ -48,6 +50,7 @@ class ScriptedKeys : public KeyInput {
     return true;
   }
   bool CtrlHeld() override { return ctrl_; }
+  void AcceptMouse(bool on) override { mouse_ = on; }
   void ResetKeyboard() override {
     ++resets_;
     while (!keys_.empty() && keys_.front().typedAhead) keys_.pop_front();
@@ -62,6 +65,7 @@ class ScriptedKeys : public KeyInput {
   std::deque<Scripted> keys_;
   int shiftPolls_ = 0;
   bool ctrl_ = false;
+  bool mouse_ = false;
   int resets_ = 0;
 };
 
