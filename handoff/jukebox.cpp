@@ -10,6 +10,7 @@
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/key_codes.h"
 #include "screen/dialogs.h"
@@ -276,11 +277,18 @@ After SaveKey(SlotScreen& s) {
   return After::kStay;
 }
 
+// A slot that is no regular file (a folder, a FIFO, a link to a device) holds no queue: it is
+// not there, as one that is missing is not.
+bool IsRegularFile(SharedState& state, const std::string& name) {
+  std::string nothing;
+  return state.dos.ReadFile(name, nothing, 0) != kErrPathAccess;
+}
+
 After LoadKey(SlotScreen& s) {
   SharedState& state = s.state;
   for (int digit; (digit = AskSlotDigit(state, kTextJukeLoadNumber)) >= 0;) {
     const std::string name = JukeboxSlotFile(digit);
-    if (!FileExists(state, "", "", name)) {
+    if (!FileExists(state, "", "", name) || !IsRegularFile(state, name)) {
       ShowStatus(state, kTextFileNotFound, kColourNormal);
       WaitKey(state);
       continue;
@@ -366,7 +374,9 @@ void CloseSlotScreen(SharedState& state) {
 }  // namespace
 
 std::string JukeboxSlotFile(int digit) {
-  return "QRXJUKE" + std::string(1, static_cast<char>('0' + digit)) + ".BOX";
+  std::string name(kJukeboxSlotPattern);
+  name[name.find('#')] = static_cast<char>('0' + digit);
+  return name;
 }
 
 bool IsJukeboxEntry(std::string_view entry) {

@@ -9,6 +9,7 @@
 
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
+#include "launcher/default_config.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/host_files.h"
@@ -922,7 +923,8 @@ void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome&
   std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
   if (interpreter.out) *interpreter.out << std::flush;
   if (end.error != 0) {
-    err << "qrx: error " << end.error << ": " << end.text;
+    err << "qrx: error " << end.error << ": "
+        << (end.text.empty() ? DefaultErrorText(end.error) : end.text);
     if (!end.file.empty()) err << " (" << end.file << ")";
     err << "\n";
   }

@@ -109,7 +109,17 @@ constexpr std::string_view kLines[] = {
     "*ERRMES_END",
 };
 
+constexpr std::string_view kErrorPrefix = "ERROR";
+constexpr int kUnexpectedError = 77;
+
 }  // namespace
+
+std::string DefaultErrorText(int number) {
+  const std::string key = std::string(kErrorPrefix) + std::to_string(number) + " ";
+  for (std::string_view line : kLines)
+    if (line.substr(0, key.size()) == key) return std::string(line.substr(key.size()));
+  return number == kUnexpectedError ? std::string() : DefaultErrorText(kUnexpectedError);
+}
 
 std::string DefaultConfiguration() {
   std::string text;

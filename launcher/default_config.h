@@ -7,5 +7,8 @@
 namespace kv {
 
 std::string DefaultConfiguration();
+// The text that the default configuration gives an error number, that of error 77 for a number
+// it has none for: what the launcher says when the user's configuration has no text.
+std::string DefaultErrorText(int number);
 
 }  // namespace kv

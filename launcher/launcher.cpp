@@ -195,7 +195,9 @@ std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
     Err(context) << "qrx: " << message << "\n";
     return nullptr;
   }
-  return std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
+  auto dos = std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
+  dos->SetConfigurationFiles(ConfigurationFiles());
+  return dos;
 }
 
 // A selector that ended without a batch: why it could not start, or how it ended.
@@ -348,8 +350,15 @@ bool MapDrives(const LaunchOptions& options, const LauncherContext& context,
 bool SetStartDirectory(const LaunchOptions& options, const LauncherContext& context,
                        const std::string& configDir, MachineState& machine) {
   std::string start = HostFolder(context, options.directory.empty() ? "." : options.directory);
-  if (!IsFolder(start)) {
-    Err(context) << "qrx: " << start << " is not a directory\n";
+  std::error_code error;
+  if (!fs::is_directory(start, error)) {
+    // A folder that is there may still be out of reach: its name too long, a folder above it
+    // closed to us.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+      Err(context) << "qrx: cannot start in " << start << ": " << error.message() << "\n";
+    else
+      Err(context) << "qrx: " << start << " is not a directory\n";
     return false;
   }
   std::string startDos;

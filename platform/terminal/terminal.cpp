@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +25,23 @@
 #include "platform/host/write_all.h"
 #include "platform/machine/key_codes.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mouse.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_render.h"
 
 namespace kv {
 namespace {
+
+// sgr0 without a choice of character set at its start or end (xterm's "ESC(B").
+std::string WithoutCharacterSet(const std::string& reset) {
+  static constexpr std::string_view kAscii = "\x1b(B";
+  std::string_view rest = reset;
+  if (rest.substr(0, kAscii.size()) == kAscii) rest.remove_prefix(kAscii.size());
+  if (rest.size() >= kAscii.size() && rest.substr(rest.size() - kAscii.size()) == kAscii)
+    rest.remove_suffix(kAscii.size());
+  return rest.size() < reset.size() && !rest.empty() ? std::string(rest) : std::string();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,7 +75,16 @@ constexpr int kKittyModifierFlags = 2 | 8;
 // plain colours are back. The exchange makes a second restoration a no-op.
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
+
+// What a line feed written to the terminal does to the column: 1, it goes to the first (the
+// driver's ONLCR makes it a return and a line feed); 0, it stays; -1, not known.
+int NewlineReturns() {
+  struct termios modes {};
+  if (tcgetattr(gTtyFd, &modes) != 0) return -1;
+  return (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR) ? 1 : 0;
+}
 std::atomic<bool> gKittyPushed{false};
+std::atomic<bool> gMouseOn{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
 // write it; and what deletes our picture where the terminal shows it as an image.
 char gPlainCode[96] = {};
@@ -82,6 +103,7 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteAll(fd, kKittyPop);
+  if (gMouseOn.exchange(false) && fd >= 0) WriteAll(fd, kMouseOff);
   // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
   // where SIGTTOU would stop us for good.
   sigset_t ttou, before;
@@ -169,6 +191,9 @@ struct Terminal::Impl {
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
   bool kittyModifierEvents = false;  // ... and it reports the modifier keys themselves
+  bool mouse = false;                // the terminal was asked to report the mouse
+  bool acceptMouse = false;          // the program takes mouse keys now; others are dropped
+  bool TakesMouse() const { return mouse && acceptMouse; }
   int modifiersDown = 0;
   std::string unread;  // raw bytes not yet decoded
   std::deque<QueuedKey> queue;
@@ -249,10 +274,15 @@ struct Terminal::Impl {
   void PumpCurses(int waitMs);
   void PumpRaw(int waitMs);
   void DecodeRaw(bool atEnd);
-  void HandleEscape();
+  // Decodes a sequence that begins with bytes (an ESC that curses handed back, or the start of a
+  // mouse report that it took).
+  void HandleEscape(std::string bytes = "\x1b");
   void Handle(const KeyEvent& event);
 
   void Flush();
+  bool FlushGraphics();
+  void FlushImage(bool pictureImage);
+  void FlushRows(bool everything);
   void BusyFlush();
   void BusyPoll();
   void WaitUntilLargeEnough();
@@ -307,6 +337,12 @@ bool Terminal::Impl::Start() {
   if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
   StartProbe();
+  const char* noMouse = std::getenv(std::string(kNoMouseVariable).c_str());
+  if (noMouse == nullptr || *noMouse == '\0') {
+    mouse = true;
+    gMouseOn = true;
+    WriteAll(fileno(tty), kMouseOn);
+  }
   redrawAll = true;
   return true;
 }
@@ -347,9 +383,25 @@ void Terminal::Impl::SetUpOutput() {
   codes.moveTo = code("cup");
   codes.forward = code("cuf");
   codes.forwardOne = code("cuf1");
+  codes.back = code("cub");
+  codes.backOne = code("cub1");
+  codes.down = code("cud");
+  codes.downOne = code("cud1");
+  codes.up = code("cuu");
+  codes.upOne = code("cuu1");
+  codes.reverseIndex = code("ri");
+  codes.carriageReturn = code("cr");
+  codes.column = code("hpa");
+  if (codes.downOne == "\n") {
+    // A line feed is a step down only where what it does to the column is known.
+    int returns = NewlineReturns();
+    if (returns < 0) codes.downOne.clear();
+    codes.downReturns = returns > 0;
+  }
   codes.clearScreen = code("clear");
   codes.clearToEnd = code("el");
   codes.reset = code("sgr0");
+  codes.shortReset = WithoutCharacterSet(codes.reset);
   codes.bold = code("bold");
   codes.reverse = code("rev");
   if (colours) {
@@ -450,6 +502,7 @@ void Terminal::Impl::Stop() {
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(fileno(tty), kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(fileno(tty), kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -478,6 +531,7 @@ void Terminal::Impl::Pause() {
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(gTtyFd, kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -507,6 +561,10 @@ void Terminal::Impl::Resume() {
     gKittyPushed = true;
     WriteAll(gTtyFd, kKittyPush);
   }
+  if (mouse) {
+    gMouseOn = true;
+    WriteAll(gTtyFd, kMouseOn);
+  }
   redrawAll = true;
 }
 
@@ -517,6 +575,7 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::Kind::kKey:
       if (dropKeysUntilAnswered) return;
+      if (!TakesMouse() && IsMouseKey(event.key)) return;
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
         ++repeats;
@@ -586,7 +645,11 @@ void Terminal::Impl::PumpCurses(int waitMs) {
     wint_t ch = 0;
     int rc = wget_wch(keys, &ch);
     if (rc == ERR) return;
-    if (rc == KEY_CODE_YES) {
+    if (rc == KEY_CODE_YES && ch == KEY_MOUSE) {
+      // Where terminfo names the mouse report's start, curses takes it: the rest is ours.
+      const char* start = tigetstr("kmous");
+      HandleEscape(start != nullptr && start != reinterpret_cast<char*>(-1) ? start : "\x1b[M");
+    } else if (rc == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(ch));
       Handle(CursesKeyEvent(name != nullptr ? name : ""));
     } else if (ch == 0x1B) {
@@ -600,8 +663,7 @@ void Terminal::Impl::PumpCurses(int waitMs) {
 // ncurses hands back an ESC when what follows is no key it knows: a modified key that terminfo
 // lacks, or a late answer of the terminal. Such a sequence is decoded here, so that it never
 // reads as ESC and a row of letters.
-void Terminal::Impl::HandleEscape() {
-  std::string bytes = "\x1b";
+void Terminal::Impl::HandleEscape(std::string bytes) {
   DecodedInput decoded;
   for (;;) {
     decoded = DecodeInputBytes(bytes, false);
@@ -703,7 +765,8 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
   if (pictureShown && kittyGraphics) {
     ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
-    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs);
+    ComposeRowInto(screen, graphicsCells, pictureShown ? &pictureCells : nullptr, row, rowGlyphs,
+                   terminalColours);
   }
   wanted.fill(OutputCell::Blank(textStyles[7]));
   for (const auto& glyph : rowGlyphs) {
@@ -796,12 +859,24 @@ void Terminal::Impl::Flush() {
     output->Clear(bytes);
     imagePlaced = false;
   }
+  if (FlushGraphics()) everything = true;
+  if (!everything && screen.generation() == textGeneration) {
+    Send();
+    return;
+  }
+  textGeneration = screen.generation();
+  FlushRows(everything);
+  Send();
+}
 
-  // The graphics are known to have changed from their counters, and drawn again only then.
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
   const GraphicsMemory& graphics = screen.graphics();
   int page = graphics.displayPage();
   bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
   bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
+  bool everything = graphicsChanged || paletteChanged;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -826,7 +901,13 @@ void Terminal::Impl::Flush() {
       pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(terminalColours));
     }
   }
-  const bool pictureImage = pictureShown && kittyGraphics;
+  FlushImage(pictureShown && kittyGraphics);
+  return everything;
+}
+
+// The picture as one image of the kitty graphics protocol: sent once, placed at the top left,
+// deleted when the page shows no picture any more.
+void Terminal::Impl::FlushImage(bool pictureImage) {
   if (pictureImage && !imageSent) {
     bytes += image;
     imageSent = true;
@@ -842,13 +923,10 @@ void Terminal::Impl::Flush() {
     imageSent = imagePlaced = false;
     gImageShown = false;
   }
-  if (graphicsChanged || paletteChanged) everything = true;
-  if (!everything && screen.generation() == textGeneration) {
-    Send();
-    return;
-  }
-  textGeneration = screen.generation();
+}
 
+// The rows whose text changed (every row when everything), composed and written.
+void Terminal::Impl::FlushRows(bool everything) {
   int count = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!everything && shownRows[row - 1] == screen.rowGeneration(row)) continue;
@@ -869,7 +947,6 @@ void Terminal::Impl::Flush() {
     std::swap(changedRows[done], changedRows[pick]);
     output->Row(changedRows[done], wanted[changedRows[done]], bytes);
   }
-  Send();
 }
 
 // The screen drawn while an operation runs and polls without waiting: not more often than a
@@ -922,6 +999,9 @@ std::string Terminal::ReadKey(int waitMs) {
       if (t.redrawAll) t.Flush();
     }
   }
+  // A mouse report that came while the program took them is no key for a question.
+  while (!t.TakesMouse() && !t.queue.empty() && IsMouseKey(t.queue.front().key))
+    t.queue.pop_front();
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
@@ -1003,6 +1083,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+void Terminal::AcceptMouse(bool on) {
+  impl_->acceptMouse = on;
 }
 
 bool Terminal::KeyWasRead() const {

@@ -17,12 +17,27 @@ namespace kv {
 
 // The terminal's control strings in terminfo's form (parameters as %p1, %p2, ...).
 struct TerminalCodes {
-  std::string moveTo;          // cup: row, column, both from 0
-  std::string forward;         // cuf: n cells to the right; empty when the terminal has none
-  std::string forwardOne;      // cuf1: one cell to the right
-  std::string clearScreen;     // clear: all blank, the cursor at the top left
-  std::string clearToEnd;      // el: the rest of the line blank; may be empty
-  std::string reset;           // sgr0: plain text in the terminal's own colours
+  std::string moveTo;      // cup: row, column, both from 0
+  std::string forward;     // cuf: n cells to the right; empty when the terminal has none
+  std::string forwardOne;  // cuf1: one cell to the right
+  // The shorter motions; each may be empty, and then it is not used.
+  std::string back;            // cub: n cells to the left
+  std::string backOne;         // cub1
+  std::string down;            // cud: n rows down
+  std::string downOne;         // cud1
+  std::string up;              // cuu: n rows up
+  std::string upOne;           // cuu1
+  std::string reverseIndex;    // ri: one row up (it scrolls only at the top, never asked there)
+  std::string carriageReturn;  // cr: to the first column
+  std::string column;          // hpa: to a column of the row
+  // downOne is a line feed that the terminal driver turns into a return and a line feed.
+  bool downReturns = false;
+  std::string clearScreen;  // clear: all blank, the cursor at the top left
+  std::string clearToEnd;   // el: the rest of the line blank; may be empty
+  std::string reset;        // sgr0: plain text in the terminal's own colours
+  // sgr0 without the choice of character set it makes too (xterm's "ESC(B"), for the resets
+  // after the first: nothing of ours changes the character set. Empty: reset every time.
+  std::string shortReset;
   std::string foreground;      // setaf; empty without colours
   std::string background;      // setab
   std::string defaultColours;  // op: both colours back to the terminal's own
@@ -77,6 +92,11 @@ class TerminalOutput {
   std::string Format(const std::string& code, int a, int b = 0) const;
   const std::string& Colour(bool foreground, int colour);
   void MoveCursor(int row, int column, std::string& out);
+  std::string Steps(const std::string& many, const std::string& one, int n) const;
+  std::string AlongRow(int row, int from, int to) const;
+  std::string Reset() const;
+  void SetStyleFrom(CellStyle& style, bool known, const CellStyle& want, bool blank,
+                    std::string& out);
   bool GapAgain(int row, int from, int to, std::size_t limit, std::string& bytes) const;
   bool StyleShows(const CellStyle& style, bool blank) const;
   void SetStyle(const CellStyle& style, bool blank, std::string& out);
@@ -89,6 +109,7 @@ class TerminalOutput {
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
   bool styleKnown_ = false;
+  bool charsetKnown_ = false;  // a whole sgr0 went out since the last other writer
   CellStyle style_;
   std::array<std::string, 256> foregrounds_;  // setaf and setab of the colours asked so far
   std::array<std::string, 256> backgrounds_;

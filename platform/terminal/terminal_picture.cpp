@@ -118,6 +118,20 @@ int InRange(int raw, int first, int limit, int rgb) {
   return TerminalColourOf(levels, limit);
 }
 
+// The mean colour of the pixels of cell (column, row), as 0xRRGGBB.
+int CellShade(const std::vector<uint8_t>& rgb, int column, int row) {
+  int sums[3] = {};
+  for (int y = row * kCellPixelHeight; y < (row + 1) * kCellPixelHeight; ++y) {
+    const uint8_t* pixel =
+        rgb.data() + (static_cast<std::size_t>(y) * kGraphicsWidth + column * kCellPixelWidth) * 3;
+    for (int x = 0; x < kCellPixelWidth; ++x, pixel += 3)
+      for (int k = 0; k < 3; ++k) sums[k] += pixel[k];
+  }
+  constexpr int kPixels = kCellPixelWidth * kCellPixelHeight;
+  return (sums[0] + kPixels / 2) / kPixels << 16 | (sums[1] + kPixels / 2) / kPixels << 8 |
+         (sums[2] + kPixels / 2) / kPixels;
+}
+
 }  // namespace
 
 bool KittyGraphicsAllowed(const char* tmux, const char* term) {
@@ -248,6 +262,7 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
         cell.foreground = InRange(rawForeground, first, limit, foreground);
         cell.background = InRange(rawBackground, first, limit, background);
       }
+      cell.shade = CellShade(rgb, c, r);
       // A space shows only its background; the foreground is left alone so that cells alike
       // compare equal.
       if (cell.utf8[0] == ' ' && cell.utf8[1] == 0) cell.foreground = cell.background;

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_render.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/host/sjis_display.h"
 
@@ -157,19 +158,81 @@ bool HoldsPicture(const GraphicsCells& cells) {
   return false;
 }
 
+namespace {
+
+// Whether each glyph of a row is a text glyph that can sit over a picture (shown, in a normal
+// colour, not blank), and for each blank whether it lies inside a field of such glyphs.
+struct FieldMarks {
+  std::vector<bool> text;
+  std::vector<bool> inside;
+};
+
+void MarkFields(const TextScreen& screen, int row, const std::vector<Glyph>& glyphs,
+                FieldMarks& marks) {
+  const std::size_t n = glyphs.size();
+  marks.text.assign(n, false);
+  marks.inside.assign(n, false);
+  int lastText = -1;  // index of the text glyph before, and its colour
+  int lastColour = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TextCell& cell = screen.Cell(row, glyphs[i].column + 1);
+    const bool blank = glyphs[i].cells == 1 && glyphs[i].utf8 == " ";
+    if (blank || !cell.shown || cell.colour >= 8) {
+      if (!blank || !cell.shown || cell.colour >= 8) lastText = -1;
+      continue;
+    }
+    marks.text[i] = true;
+    if (lastText >= 0 && lastColour == cell.colour &&
+        glyphs[i].column - (glyphs[lastText].column + glyphs[lastText].cells) <= kFieldGap) {
+      for (std::size_t k = static_cast<std::size_t>(lastText) + 1; k < i; ++k)
+        marks.inside[k] = true;
+    }
+    lastText = static_cast<int>(i);
+    lastColour = cell.colour;
+  }
+}
+
+RgbColour RgbOfShade(int shade) {
+  return RgbColour{shade >> 16 & 255, shade >> 8 & 255, shade & 255};
+}
+
+}  // namespace
+
 void ComposeRowInto(const TextScreen& screen, const GraphicsCells& graphics,
-                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out) {
+                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out,
+                    int terminalColours) {
   out.clear();
+  std::vector<Glyph> glyphs = screen.RowGlyphs(row);
+  FieldMarks marks;
+  if (picture != nullptr) MarkFields(screen, row, glyphs, marks);
   int runColour = 7;
-  for (auto& glyph : screen.RowGlyphs(row)) {
+  int fieldColour = 7;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    Glyph& glyph = glyphs[i];
     const TextCell& cell = screen.Cell(row, glyph.column + 1);
     bool blank = glyph.cells == 1 && glyph.utf8 == " ";
+    const PictureCell* shown = picture ? &(*picture)[row - 1][glyph.column] : nullptr;
+    const bool onPicture = shown != nullptr && shown->utf8[0] != 0;
+    // Text, and the blanks of its field, set on the picture's colour of the cell.
+    if (onPicture && (marks.text[i] || marks.inside[i])) {
+      const GraphicsCell& line = graphics[row - 1][glyph.column];
+      if (!(blank && line.glyph != nullptr && line.thin)) {
+        if (marks.text[i]) fieldColour = cell.colour;
+        ScreenGlyph overGlyph{glyph.column, glyph.cells, std::move(glyph.utf8),
+                              cell.colour,  false,       true};
+        overGlyph.foreground = TextColourOverPicture(fieldColour, terminalColours);
+        overGlyph.background =
+            ReadableBackground(overGlyph.foreground, RgbOfShade(shown->shade), terminalColours);
+        out.push_back(std::move(overGlyph));
+        if (marks.text[i]) runColour = cell.colour;
+        continue;
+      }
+    }
     if (blank && (!cell.shown || cell.colour < 8)) {
       const GraphicsCell& line = graphics[row - 1][glyph.column];
-      const PictureCell* shown = picture ? &(*picture)[row - 1][glyph.column] : nullptr;
-      if (line.glyph != nullptr && (line.thin || !shown || shown->utf8[0] == 0)) {
+      if (line.glyph != nullptr && (line.thin || !onPicture)) {
         out.push_back(ScreenGlyph{glyph.column, 1, line.glyph, line.colour, true});
-      } else if (shown && shown->utf8[0] != 0) {
+      } else if (onPicture) {
         ScreenGlyph cellGlyph{glyph.column, 1, shown->utf8.data(), 7, true, true};
         cellGlyph.foreground = shown->foreground;
         cellGlyph.background = shown->background;
@@ -186,9 +249,9 @@ void ComposeRowInto(const TextScreen& screen, const GraphicsCells& graphics,
 }
 
 std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
-                                    int row, const PictureCells* picture) {
+                                    int row, const PictureCells* picture, int terminalColours) {
   std::vector<ScreenGlyph> out;
-  ComposeRowInto(screen, graphics, picture, row, out);
+  ComposeRowInto(screen, graphics, picture, row, out, terminalColours);
   return out;
 }
 
@@ -228,6 +291,113 @@ int TerminalColourOf(const PaletteLevels& levels, int terminalColours) {
   auto on = [&](int level) { return 2 * level >= brightest; };
   // The ANSI order: bit 0 red, bit 1 green, bit 2 blue.
   return (on(levels.red) ? 1 : 0) | (on(levels.green) ? 2 : 0) | (on(levels.blue) ? 4 : 0);
+}
+
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+// xterm's default 16 colours, in the ANSI order.
+constexpr RgbColour kAnsiColours[16] = {
+    {0, 0, 0},     {205, 0, 0},     {0, 205, 0},     {205, 205, 0},  {0, 0, 238}, {205, 0, 205},
+    {0, 205, 205}, {229, 229, 229}, {127, 127, 127}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {92, 92, 255}, {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+
+double Linear(int channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const RgbColour& c) {
+  return 0.2126 * Linear(c.red) + 0.7152 * Linear(c.green) + 0.0722 * Linear(c.blue);
+}
+
+int Distance(const RgbColour& a, const RgbColour& b) {
+  const int r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
+  return r * r + g * g + bl * bl;
+}
+
+int NearestCubeStep(int channel) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::abs(kCubeLevels[i] - channel) < std::abs(kCubeLevels[best] - channel)) best = i;
+  return best;
+}
+
+// The terminal's colour nearest to rgb: itself in direct colour, of the cube and the greys at
+// 256 colours, of the ANSI colours at 16 or 8.
+int NearestTerminalColour(const RgbColour& rgb, int terminalColours) {
+  if (terminalColours >= kDirectColours) return DirectColour(rgb.red, rgb.green, rgb.blue);
+  if (terminalColours >= 256) {
+    int cube = 16 + 36 * NearestCubeStep(rgb.red) + 6 * NearestCubeStep(rgb.green) +
+               NearestCubeStep(rgb.blue);
+    int mean = (rgb.red + rgb.green + rgb.blue) / 3;
+    int grey = 232 + std::clamp((mean - 3) / 10, 0, 23);
+    return Distance(RgbOfTerminalColour(grey), rgb) < Distance(RgbOfTerminalColour(cube), rgb)
+               ? grey
+               : cube;
+  }
+  const int count = terminalColours >= 16 ? 16 : 8;
+  int best = 0;
+  for (int i = 1; i < count; ++i)
+    if (Distance(kAnsiColours[i], rgb) < Distance(kAnsiColours[best], rgb)) best = i;
+  return best;
+}
+
+RgbColour Mix(const RgbColour& from, const RgbColour& to, double t) {
+  auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+  return RgbColour{mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
+}
+
+}  // namespace
+
+double ContrastRatio(const RgbColour& a, const RgbColour& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+RgbColour RgbOfTerminalColour(int colour) {
+  if (IsDirectColour(colour)) return RgbColour{colour >> 16 & 255, colour >> 8 & 255, colour & 255};
+  if (colour < 0) return kAnsiColours[7];  // the terminal's own text colour, most often
+  if (colour < 16) return kAnsiColours[colour];
+  if (colour < 232) {
+    const int i = colour - 16;
+    return RgbColour{kCubeLevels[i / 36], kCubeLevels[i / 6 % 6], kCubeLevels[i % 6]};
+  }
+  const int grey = 8 + 10 * (std::min(colour, 255) - 232);
+  return RgbColour{grey, grey, grey};
+}
+
+int TextColourOverPicture(int textColour, int terminalColours) {
+  // Text colours 0..7 are black, blue, green, cyan, red, magenta, yellow, white; over a
+  // picture they take the machine's digital colours, each component off or full.
+  static constexpr int kAnsi[8] = {kTermBlack, kTermBlue,    kTermGreen,  kTermCyan,
+                                   kTermRed,   kTermMagenta, kTermYellow, kTermWhite};
+  const int ansi = kAnsi[textColour & 7];
+  if (terminalColours < 256) return ansi;
+  const RgbColour full{ansi & 1 ? 255 : 0, ansi & 2 ? 255 : 0, ansi & 4 ? 255 : 0};
+  return NearestTerminalColour(full, terminalColours);
+}
+
+int ReadableBackground(int foreground, const RgbColour& picture, int terminalColours) {
+  const RgbColour text = RgbOfTerminalColour(foreground);
+  constexpr int kSteps = 32;
+  int best = 0;
+  double bestContrast = 0;
+  for (int step = 0; step <= kSteps; ++step) {
+    const double t = static_cast<double>(step) / kSteps;
+    for (const RgbColour& towards : {RgbColour{0, 0, 0}, RgbColour{255, 255, 255}}) {
+      const int colour = NearestTerminalColour(Mix(picture, towards, t), terminalColours);
+      const double contrast = ContrastRatio(RgbOfTerminalColour(colour), text);
+      if (contrast >= kReadableContrast) return colour;
+      if (contrast > bestContrast) best = colour, bestContrast = contrast;
+    }
+  }
+  // Eight colours may have none readable enough (xterm's magenta on its black is 4.47 : 1): the
+  // most readable of them.
+  return best;
 }
 
 }  // namespace kv

@@ -50,6 +50,7 @@ struct PictureCell {
   std::array<char, 8> utf8{};  // NUL-terminated; empty: no picture here
   int foreground = 0;
   int background = 0;
+  int shade = 0;  // the mean colour of the cell's pixels, 0xRRGGBB: text over it is set on it
   bool operator==(const PictureCell&) const = default;
 };
 using PictureCells = std::array<std::array<PictureCell, kScreenColumns>, kScreenRows>;
@@ -68,14 +69,40 @@ struct ScreenGlyph {
 // One row (1-based) as the terminal shows it: every glyph of the text, hidden cells blank, and
 // the graphics character in blank cells that are hidden or not in reverse video (a reverse blank
 // is a coloured bar that hides the graphics beneath, as on the real screen). Where the page holds
-// a picture, such a blank shows the picture's cell unless a frame line passes through it. A
-// blank that shows nothing takes the colour of the text before it, so that a row of words in
-// one colour is one run of that colour.
+// a picture, such a blank shows the picture's cell unless a frame line passes through it, and
+// text in a normal colour is set on the picture's colour of its cell, made readable
+// (ReadableBackground), as are the blanks between the words of one field (a gap of at most
+// kFieldGap blanks between glyphs of one colour), so that words read as words. A blank that
+// shows nothing takes the colour of the text before it, so that a row of words in one colour is
+// one run of that colour. terminalColours is what the terminal shows (kDirectColours, 256, 16
+// or 8), for the colours of text over a picture.
+inline constexpr int kFieldGap = 8;  // a name's stem of one letter is followed by 7 blanks
 std::vector<ScreenGlyph> ComposeRow(const TextScreen& screen, const GraphicsCells& graphics,
-                                    int row, const PictureCells* picture = nullptr);
+                                    int row, const PictureCells* picture = nullptr,
+                                    int terminalColours = 256);
 // The same into out, whose room is kept from row to row.
 void ComposeRowInto(const TextScreen& screen, const GraphicsCells& graphics,
-                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out);
+                    const PictureCells* picture, int row, std::vector<ScreenGlyph>& out,
+                    int terminalColours = 256);
+
+// Colours as red, green and blue of 0..255, for the contrast of text over a picture.
+struct RgbColour {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+};
+// The contrast that keeps text readable on its background, as (L1 + 0.05) / (L2 + 0.05) of the
+// two colours' relative luminances.
+inline constexpr double kReadableContrast = 4.5;
+double ContrastRatio(const RgbColour& a, const RgbColour& b);
+// What a terminal colour shows: a direct colour's own value, xterm's colour of a palette number.
+RgbColour RgbOfTerminalColour(int colour);
+// The terminal colour that text of colour 0..7 takes over a picture: one whose RGB is known (the
+// machine's own colours in the cube or direct, else the ANSI colour), not the terminal's own.
+int TextColourOverPicture(int textColour, int terminalColours);
+// The picture's colour of a cell, darkened or lightened as little as makes text of terminal
+// colour foreground readable on it (kReadableContrast), as a colour of the terminal.
+int ReadableBackground(int foreground, const RgbColour& picture, int terminalColours);
 
 // Terminal colour numbers in the ANSI order that curses uses; -1 is the terminal's default.
 inline constexpr int kTermDefault = -1;

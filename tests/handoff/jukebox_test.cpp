@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,33 @@ TEST_F(JukeboxTest, ScreenKeysAgainstTheSlotRows) {
     if (*c.status) {
       EXPECT_EQ(fresh.Row(1).substr(44), c.status);
     }
+  }
+}
+
+// A slot of that name that is no file holds no queue: it is not found, and the session goes on.
+TEST_F(JukeboxTest, ASlotThatIsNoRegularFileIsNotFound) {
+  for (const std::string kind : {"folder", "fifo", "device link"}) {
+    SCOPED_TRACE(kind);
+    TestMachine fresh;
+    const std::string slot = fresh.Host("config/QRXJUKE6.BOX").string();
+    if (kind == "folder") {
+      std::filesystem::create_directory(slot);
+    } else if (kind == "fifo") {
+      ASSERT_EQ(std::system(("mkfifo '" + slot + "'").c_str()), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", slot);
+    }
+    SharedState& state = fresh.State();
+    ParseConfiguration(state, Config());
+    state.currentDrive = "A:\\";
+    state.currentDir = "MUSIC\\";
+    state.jukebox[state.jukeboxCount++] = Entry(0);
+    for (const std::string& key : std::vector<std::string>{"l", "6", kKeyReturn})
+      fresh.keys.Push(key);
+    EXPECT_THROW(JukeboxScreen(state), ScriptEnded);
+    EXPECT_EQ(fresh.Row(1).substr(44), "ファイルが見つかりません");
+    EXPECT_EQ(state.jukeboxCount, 1);
+    EXPECT_FALSE(state.errorFlag);
   }
 }
 

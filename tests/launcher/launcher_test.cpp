@@ -381,6 +381,15 @@ TEST_F(LauncherTest, AnErrorScreenEndsTheLauncherWithTheErrorOnStandardError) {
   }
 }
 
+// A configuration without error texts leaves the report without one: the launcher's own stands in.
+TEST_F(LauncherTest, AnErrorWithoutATextGetsTheBuiltInOne) {
+  Plan(1, "bat", ExitBatch());
+  Plan(1, "status", "3");
+  Plan(1, "end", SelectorEndText(SelectorEnd{true, 75, "", ""}));
+  EXPECT_EQ(RunLauncher(options, context), 1);
+  EXPECT_EQ(err.str(), "qrx: error 75: Path/file access error\n");
+}
+
 // A selector that ends at once, again and again, without reading a key, is a loop: it stops.
 // Starts that read keys go on.
 TEST_F(LauncherTest, ASelectorThatEndsAtOnceWithoutAKeyAgainAndAgainIsStopped) {
@@ -483,12 +492,16 @@ TEST_F(LauncherTest, BadValuesStopBeforeAnythingStarts) {
     std::string directory;
     const char* message;
   };
+  // Longer than the host's limit of 4096 bytes for a path.
+  std::string deep = (root / "music").string();
+  for (int i = 0; i < 20; ++i) deep += "/" + std::string(250, 'd');
   const std::vector<Case> cases = {
       {{DriveOption{'A', (root / "none").string(), false}}, "", "is not a folder"},
       {{DriveOption{'A', (root / "music").string(), false}},
        (root / "home").string(),
        "is on none of the drives"},
       {{DriveOption{'A', root.string(), false}}, "nowhere", "is not a directory"},
+      {{DriveOption{'A', root.string(), false}}, deep, "File name too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

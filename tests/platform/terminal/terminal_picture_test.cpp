@@ -95,6 +95,11 @@ std::multiset<std::string> Text(const std::string& bytes) {
   return pieces;
 }
 
+// Bytes without their colour sequences: text over a picture changes colour from cell to cell.
+std::string WithoutColours(const std::string& bytes) {
+  return std::regex_replace(bytes, std::regex("\x1b\\[[0-9;:]*m"), "");
+}
+
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -290,12 +295,12 @@ class TerminalPictureTest : public ::testing::Test {
     // The whole first screen, with the count of FILES in its last row: a picture in cells may
     // take a while to draw in a slow build, after the screen was cleared.
     auto deadline = PseudoTerminal::Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (!Has(terminal.output(), "FILES") && !terminal.ended() &&
+    while (!Has(WithoutColours(terminal.output()), "FILES") && !terminal.ended() &&
            PseudoTerminal::Clock::now() < deadline)
       terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
     EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
     run.start = terminal.output();
-    EXPECT_TRUE(Has(run.start, "FILES"));
+    EXPECT_TRUE(Has(WithoutColours(run.start), "FILES"));
     terminal.ClearOutput();
     terminal.Send("\x1b[B");
     EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "tests/support/sgr_colours.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -200,6 +202,92 @@ TEST(TerminalComposeTest, TextCoversTheGraphicsAndBlankCellsShowIt) {
   EXPECT_EQ(find(over, 1).utf8, "─");
   EXPECT_EQ(find(over, 3).utf8, " ");
   EXPECT_EQ(find(over, 3).colour, 15);
+}
+
+// The contrast of two colours as WCAG reckons it, for checking what the renderer chose.
+double Contrast(const test::Rgb& a, const test::Rgb& b) {
+  auto luminance = [](const test::Rgb& c) {
+    auto linear = [](int v) {
+      double x = v / 255.0;
+      return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  };
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Text over a picture, in every colour on every kind of picture colour and terminal: each glyph
+// and each blank between the words of its field stands on a background of the terminal's range
+// that keeps a contrast of 4.5 : 1 with the text's own colour, the picture's colour where that
+// already does (at 8 colours, where none does, the most readable one); the blanks outside the
+// fields show the picture.
+TEST(TerminalComposeTest, TextOverAPictureStaysReadable) {
+  struct Shade {
+    const char* what;
+    int rgb;
+  };
+  const Shade shades[] = {{"black", 0x000000},     {"white", 0xffffff}, {"mid grey", 0x777777},
+                          {"orange", 0xff8800},    {"blue", 0x0000ff},  {"yellow", 0xffff00},
+                          {"dark teal", 0x004444}, {"pink", 0xffaacc}};
+  const int terminals[] = {kDirectColours, 256, 16, 8};
+  GraphicsMemory graphics;
+  TextScreen screen(graphics);
+  const GraphicsCells noLines{};
+  for (int terminal : terminals) {
+    for (const Shade& shade : shades) {
+      PictureCells picture{};
+      for (auto& row : picture)
+        for (auto& cell : row) cell = PictureCell{{"\u2580"}, 1, 2, shade.rgb};
+      for (int colour = 0; colour < 8; ++colour) {
+        SCOPED_TRACE(std::string(shade.what) + ", text colour " + std::to_string(colour) +
+                     ", terminal of " + std::to_string(terminal) + " colours");
+        screen.ClearText();
+        screen.SetColour(colour);
+        screen.Locate(5, 3);
+        screen.Print("A       .MID Two words");
+        std::vector<ScreenGlyph> row = ComposeRow(screen, noLines, 5, &picture, terminal);
+        for (const ScreenGlyph& glyph : row) {
+          const bool inField = glyph.column >= 2 && glyph.column < 24;
+          if (!inField) {
+            EXPECT_EQ(glyph.utf8, "\u2580") << "column " << glyph.column;
+            continue;
+          }
+          ASSERT_TRUE(glyph.picture) << "column " << glyph.column;
+          EXPECT_EQ(glyph.utf8, std::string(1, "A       .MID Two words"[glyph.column - 2]));
+          for (int c : {glyph.foreground, glyph.background}) {
+            if (terminal == kDirectColours) {
+              EXPECT_TRUE(IsDirectColour(c) || (c >= 0 && c < 8)) << c;
+            } else {
+              EXPECT_TRUE(c >= 0 && c < std::min(terminal, 256)) << c;
+            }
+          }
+          const double contrast =
+              Contrast(test::RgbOf(glyph.background), test::RgbOf(glyph.foreground));
+          // Eight colours may hold no background that readable: then the best of them.
+          double best = 0;
+          if (terminal == 8) {
+            for (int c = 0; c < 8; ++c)
+              best = std::max(best, Contrast(test::RgbOf(c), test::RgbOf(glyph.foreground)));
+          }
+          EXPECT_GE(contrast, terminal == 8 ? std::min(4.5, best) : 4.5)
+              << "column " << glyph.column;
+        }
+      }
+    }
+  }
+  // A picture colour that is readable already is kept as it is.
+  PictureCells dark{};
+  for (auto& row : dark)
+    for (auto& cell : row) cell = PictureCell{{"\u2580"}, 1, 2, 0x112233};
+  screen.ClearText();
+  screen.SetColour(7);
+  screen.Locate(5, 3);
+  screen.Print("X");
+  std::vector<ScreenGlyph> row = ComposeRow(screen, noLines, 5, &dark, kDirectColours);
+  ASSERT_EQ(row[2].utf8, "X");
+  EXPECT_EQ(row[2].foreground, DirectColour(255, 255, 255));
+  EXPECT_EQ(row[2].background, DirectColour(0x11, 0x22, 0x33));
 }
 
 TEST(TerminalStyleTest, MapsTheTextColours) {
