@@ -25,6 +25,7 @@
 #include "platform/host/write_all.h"
 #include "platform/machine/key_codes.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mouse.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_render.h"
@@ -83,6 +84,7 @@ int NewlineReturns() {
   return (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR) ? 1 : 0;
 }
 std::atomic<bool> gKittyPushed{false};
+std::atomic<bool> gMouseOn{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
 // write it; and what deletes our picture where the terminal shows it as an image.
 char gPlainCode[96] = {};
@@ -101,6 +103,7 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteAll(fd, kKittyPop);
+  if (gMouseOn.exchange(false) && fd >= 0) WriteAll(fd, kMouseOff);
   // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
   // where SIGTTOU would stop us for good.
   sigset_t ttou, before;
@@ -188,6 +191,9 @@ struct Terminal::Impl {
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
   bool kittyModifierEvents = false;  // ... and it reports the modifier keys themselves
+  bool mouse = false;                // the terminal was asked to report the mouse
+  bool acceptMouse = false;          // the program takes mouse keys now; others are dropped
+  bool TakesMouse() const { return mouse && acceptMouse; }
   int modifiersDown = 0;
   std::string unread;  // raw bytes not yet decoded
   std::deque<QueuedKey> queue;
@@ -268,7 +274,9 @@ struct Terminal::Impl {
   void PumpCurses(int waitMs);
   void PumpRaw(int waitMs);
   void DecodeRaw(bool atEnd);
-  void HandleEscape();
+  // Decodes a sequence that begins with bytes (an ESC that curses handed back, or the start of a
+  // mouse report that it took).
+  void HandleEscape(std::string bytes = "\x1b");
   void Handle(const KeyEvent& event);
 
   void Flush();
@@ -329,6 +337,12 @@ bool Terminal::Impl::Start() {
   if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
   StartProbe();
+  const char* noMouse = std::getenv(std::string(kNoMouseVariable).c_str());
+  if (noMouse == nullptr || *noMouse == '\0') {
+    mouse = true;
+    gMouseOn = true;
+    WriteAll(fileno(tty), kMouseOn);
+  }
   redrawAll = true;
   return true;
 }
@@ -488,6 +502,7 @@ void Terminal::Impl::Stop() {
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(fileno(tty), kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(fileno(tty), kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -516,6 +531,7 @@ void Terminal::Impl::Pause() {
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(gTtyFd, kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -545,6 +561,10 @@ void Terminal::Impl::Resume() {
     gKittyPushed = true;
     WriteAll(gTtyFd, kKittyPush);
   }
+  if (mouse) {
+    gMouseOn = true;
+    WriteAll(gTtyFd, kMouseOn);
+  }
   redrawAll = true;
 }
 
@@ -555,6 +575,7 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::Kind::kKey:
       if (dropKeysUntilAnswered) return;
+      if (!TakesMouse() && IsMouseKey(event.key)) return;
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
         ++repeats;
@@ -624,7 +645,11 @@ void Terminal::Impl::PumpCurses(int waitMs) {
     wint_t ch = 0;
     int rc = wget_wch(keys, &ch);
     if (rc == ERR) return;
-    if (rc == KEY_CODE_YES) {
+    if (rc == KEY_CODE_YES && ch == KEY_MOUSE) {
+      // Where terminfo names the mouse report's start, curses takes it: the rest is ours.
+      const char* start = tigetstr("kmous");
+      HandleEscape(start != nullptr && start != reinterpret_cast<char*>(-1) ? start : "\x1b[M");
+    } else if (rc == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(ch));
       Handle(CursesKeyEvent(name != nullptr ? name : ""));
     } else if (ch == 0x1B) {
@@ -638,8 +663,7 @@ void Terminal::Impl::PumpCurses(int waitMs) {
 // ncurses hands back an ESC when what follows is no key it knows: a modified key that terminfo
 // lacks, or a late answer of the terminal. Such a sequence is decoded here, so that it never
 // reads as ESC and a row of letters.
-void Terminal::Impl::HandleEscape() {
-  std::string bytes = "\x1b";
+void Terminal::Impl::HandleEscape(std::string bytes) {
   DecodedInput decoded;
   for (;;) {
     decoded = DecodeInputBytes(bytes, false);
@@ -975,6 +999,9 @@ std::string Terminal::ReadKey(int waitMs) {
       if (t.redrawAll) t.Flush();
     }
   }
+  // A mouse report that came while the program took them is no key for a question.
+  while (!t.TakesMouse() && !t.queue.empty() && IsMouseKey(t.queue.front().key))
+    t.queue.pop_front();
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
@@ -1056,6 +1083,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+void Terminal::AcceptMouse(bool on) {
+  impl_->acceptMouse = on;
 }
 
 bool Terminal::KeyWasRead() const {

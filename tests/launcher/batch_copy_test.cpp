@@ -110,9 +110,12 @@ TEST_F(BatchCopyTest, AMoveOfCaseTwinsTakesBoth) {
 // copy that names a new file takes the name given. A file of the destination that shows under
 // the same alias is another file and stays as it was.
 TEST_F(BatchCopyTest, CopiesKeepTheHostNamesOfTheirSources) {
-  const std::vector<std::string> names = {"Scale in C.mid", "F\xc3\xbcr Elise (Beethoven).mid",
-                                          "\xe5\xa4\x9c\xe6\x98\x8e\xe3\x81\x91.mid", "latin1.mid",
-                                          "my song.mid", "my song.lyr"};
+  const std::vector<std::string> names = {"Scale in C.mid",
+                                          "F\xc3\xbcr Elise (Beethoven).mid",
+                                          "\xe5\xa4\x9c\xe6\x98\x8e\xe3\x81\x91.mid",
+                                          "latin1.mid",
+                                          "my song.mid",
+                                          "my song.lyr"};
   for (const auto& name : names) machine.WriteFile("A/SRC/" + name, "bytes of " + name);
   // The alias "long song 0031.mid" has in A:\SRC is that of another song in B:\DST.
   machine.WriteFile("A/SRC/long song 0031.mid", "moved");
