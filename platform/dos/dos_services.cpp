@@ -34,10 +34,6 @@ constexpr std::size_t kMaxListings = 64;
 constexpr std::size_t kSizedReadLimit = 64 * 1024;
 // Links followed one by one to a file that does not exist yet, at most.
 constexpr int kMaxLinkHops = 8;
-// The files of the configuration directory, which may be links that a write follows.
-constexpr std::string_view kConfigurationFiles[] = {"QRX.CFG", "QRX.DEF", "QRX.BAT"};
-constexpr std::string_view kJukeboxSlotStem = "QRXJUKE";
-constexpr std::string_view kJukeboxSlotExtension = ".BOX";
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -230,14 +226,16 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-bool IsConfigurationFile(std::string_view dosName) {
-  for (auto name : kConfigurationFiles)
-    if (dosName == name) return true;
-  // The jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX.
-  const std::size_t stem = kJukeboxSlotStem.size();
-  return dosName.size() == stem + 1 + kJukeboxSlotExtension.size() &&
-         dosName.substr(0, stem) == kJukeboxSlotStem && dosName[stem] >= '0' &&
-         dosName[stem] <= '9' && dosName.substr(stem + 1) == kJukeboxSlotExtension;
+bool DosServices::IsConfigurationFile(std::string_view dosName) const {
+  for (std::string_view name : configurationFiles_) {
+    if (name.size() != dosName.size()) continue;
+    std::size_t i = 0;
+    while (i < name.size() &&
+           (name[i] == '#' ? dosName[i] >= '0' && dosName[i] <= '9' : name[i] == dosName[i]))
+      ++i;
+    if (i == name.size()) return true;
+  }
+  return false;
 }
 
 struct DosServices::Resolved {

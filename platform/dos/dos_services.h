@@ -59,11 +59,6 @@ struct CopyPlan {
   std::string ToHost() const;
 };
 
-// The files that the configuration directory holds for the user (QRX.CFG, QRX.DEF, QRX.BAT and
-// the jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX): the only ones whose links a write follows, since
-// users keep them in their dotfiles. dosName: upper case, without padding.
-bool IsConfigurationFile(std::string_view dosName);
-
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
@@ -80,6 +75,16 @@ class DosServices {
   // default drive, with the process's working directory as its current directory. Null with a
   // message when the machine directory cannot be read.
   static std::unique_ptr<DosServices> FromEnvironment(std::string& message);
+
+  // The DOS names of the files that the configuration directory holds for the user, which the
+  // program names (a '#' stands for any digit): the only ones found there when the machine names
+  // it, and the only ones whose links a write follows, since users keep them in their dotfiles.
+  // None until the program names them.
+  void SetConfigurationFiles(std::vector<std::string> names) {
+    configurationFiles_ = std::move(names);
+  }
+  // dosName: upper case, without padding.
+  bool IsConfigurationFile(std::string_view dosName) const;
 
   // INT 21h AH=1Ah: the search area of the following find calls. With namesFirst, an entry that
   // a search with wildcards reports and that has not been looked at lately comes with its name
@@ -201,6 +206,7 @@ class DosServices {
   MachineState machine_;
   std::string machineDir_;
   std::string workingDir_;
+  std::vector<std::string> configurationFiles_;
   HostFiles* files_;
   HostFailure lastFailure_;
   SearchArea* dta_ = nullptr;
