@@ -348,10 +348,6 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->inode = st.inode;
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
-  // The names given before survive a listing that is dropped or made again.
-  auto& book = nameBooks_[dir];
-  if (!book) book = std::make_shared<NameBook>();
-  listing->book = book;
   listing->entries.reserve(found.size());
   for (uint32_t index : ByteOrder(found)) {
     HostFolderEntry& e = found[index];
@@ -368,6 +364,10 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     }
     listing->entries.push_back(std::move(entry));
   }
+  return StoreListing(std::move(listing));
+}
+
+HostListing* DosServices::StoreListing(std::shared_ptr<HostListing> listing) {
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -376,7 +376,12 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     resolved_.clear();
     lastFolder_ = FolderMemo{};
   }
+  // The names given before survive a listing that is dropped or made again.
+  auto& book = nameBooks_[listing->hostDir];
+  if (!book) book = std::make_shared<NameBook>();
+  listing->book = book;
   auto* result = listing.get();
+  const std::string dir = listing->hostDir;
   listings_[dir] = std::move(listing);
   ++generation_;
   return result;

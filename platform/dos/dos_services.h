@@ -181,6 +181,8 @@ class DosServices {
   int DriveRootStatus(int drive) const;
   // The listing of a folder; fresh: its entries looked at less than a second ago.
   HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);
+  // Keeps a new listing (dropping the oldest when there are many), with the folder's names.
+  HostListing* StoreListing(std::shared_ptr<HostListing> listing);
   // The same listing as a share that outlives a change of the folder (an enumeration's).
   std::shared_ptr<HostListing> SharedListing(const std::string& hostDir);
   // An entry of a listing, its size and time looked at again when they are old.
