@@ -28,6 +28,10 @@ TitleEncoding GuessTitleEncoding(std::string_view bytes);
 // what is shown in fewer cells is followed by blanks, and what does not fit is left out.
 std::vector<Glyph> TitleGlyphs(std::string_view bytes);
 
+// What one cell shows of a double-byte character whose other half is gone: one cell of the
+// line for a rule piece, a blank for any other character, no half of which reads alone.
+std::string HalfGlyph(unsigned code);
+
 // The UTF-8 form of one code point.
 std::string Utf8Of(char32_t cp);
 

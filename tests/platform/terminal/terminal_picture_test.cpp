@@ -83,15 +83,23 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-// The text that bytes write, without their control sequences, in the order written: a move's
-// rows may come in either order, as the colours on at its start suggest.
+// The text that bytes write, without their control sequences and motions, in the order written:
+// a move's rows may come in either order, as the colours on at its start suggest. A return, a
+// line feed, a backspace or a reverse index ends a piece too, and the blanks at either end of a
+// piece are cells that a motion writes again, which depend on where the cursor stood.
 std::multiset<std::string> Text(const std::string& bytes) {
-  std::string plain = std::regex_replace(bytes, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "\n");
+  std::string plain =
+      std::regex_replace(bytes, std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\x1bM|[\r\n\b]"), "\n");
   std::multiset<std::string> pieces;
+  auto add = [&pieces](std::string piece) {
+    piece.erase(0, piece.find_first_not_of(' '));
+    piece.erase(piece.find_last_not_of(' ') + 1);
+    if (!piece.empty()) pieces.insert(piece);
+  };
   std::size_t start = 0;
   for (std::size_t end; (end = plain.find('\n', start)) != std::string::npos; start = end + 1)
-    if (end > start) pieces.insert(plain.substr(start, end - start));
-  if (start < plain.size()) pieces.insert(plain.substr(start));
+    add(plain.substr(start, end - start));
+  add(plain.substr(start));
   return pieces;
 }
 
