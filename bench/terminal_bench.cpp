@@ -430,6 +430,63 @@ void BM_RealScanHostCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_RealScanHostCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A session of the selector over S500 under valgrind's memcheck: its start with the scan, moves
+// down and a page on, the question to end and its yes. Counters: the errors memcheck found and
+// the bytes it found lost (definitely, indirectly or possibly), and whether the session ended.
+void BM_ValgrindSession(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const std::string valgrind = kv::FindProgram("valgrind", "/usr/bin:/bin");
+  if (valgrind.empty()) {
+    state.SkipWithError("valgrind is not installed");
+    return;
+  }
+  const std::string log = (f.root / "valgrind.txt").string();
+  double errors = -1, lost = 0, ended = 0;
+  for (auto _ : state) {
+    kv::ProgramCall call = f.SelectorCall();
+    std::vector<std::string> arguments = {valgrind, "--leak-check=full", "--log-file=" + log};
+    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
+    call.arguments = arguments;
+    call.path = valgrind;
+    kv::PseudoTerminal terminal;
+    std::string message;
+    constexpr int kSlowQuietMs = 2000;
+    if (!terminal.Start(call, kRows, kColumns, message) ||
+        !terminal.ReadUntilQuiet(kSlowQuietMs, 120000)) {
+      state.SkipWithError("the selector did not start under valgrind");
+      return;
+    }
+    for (const char* keys : {"\x1b[B", "\x1b[B", "\x1b[6~", "\x1b[A", "\x1b", "Y"}) {
+      terminal.Send(keys);
+      terminal.ReadUntilQuiet(kSlowQuietMs, 60000);
+    }
+    ended = terminal.ended() ? 1 : 0;
+    terminal.Stop();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      auto number = [&line](std::string_view after) {
+        std::size_t at = line.find(after);
+        if (at == std::string::npos) return -1.0;
+        std::string digits;
+        for (char c : line.substr(at + after.size()))
+          if (c >= '0' && c <= '9') {
+            digits += c;
+          } else if (c != ',' && c != ' ') {
+            break;
+          }
+        return digits.empty() ? -1.0 : std::stod(digits);
+      };
+      if (double n = number("ERROR SUMMARY:"); n >= 0) errors = n;
+      for (std::string_view kind : {"definitely lost:", "indirectly lost:", "possibly lost:"})
+        if (double n = number(kind); n >= 0) lost += n;
+    }
+  }
+  state.counters["errors"] = errors;
+  state.counters["lost_bytes"] = lost;
+  state.counters["ended"] = ended;
+}
+BENCHMARK(BM_ValgrindSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
