@@ -160,7 +160,7 @@ void ReportRatio(benchmark::State& state, const std::string& name, const std::ve
 // One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
 // in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
 double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
-                 int exitCode = 0, int answerDelayMs = 0) {
+                 int exitCode = 0, int answerDelayMs = 0, double* cpuMs = nullptr) {
   kv::PseudoTerminal terminal;
   terminal.DelayAnswers(answerDelayMs);
   std::string message;
@@ -170,6 +170,7 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   double ms = ended ? Ms(terminal.endedAt() - terminal.started())
                     : Ms(terminal.lastOutput() - terminal.started());
   if (output) *output = terminal.output();
+  if (cpuMs) *cpuMs = Ms(terminal.CpuTime());
   kv::ProgramOutcome outcome = terminal.Stop();
   if (!quiet) return -1;
   // The selector must still be waiting; the others must have ended well.
@@ -183,14 +184,16 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
 // medians; the ratios are medians of each iteration's pair.
 void BM_StartToFirstKeyWait(benchmark::State& state) {
   Fixture& f = TheFixture();
-  std::vector<double> trueMs, loopMs, scanMs, restartMs;
+  std::vector<double> trueMs, loopMs, scanMs, restartMs, cpu[4];
   for (auto _ : state) {
-    double t = TimeStart(f.Call("/bin/true", {}), true);
-    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true);
+    double c[4] = {};
+    double t = TimeStart(f.Call("/bin/true", {}), true, nullptr, 0, 0, &c[0]);
+    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true, nullptr, 0, 0, &c[1]);
     std::string screen;
-    double s = TimeStart(f.SelectorCall(), false, &screen);
+    double s = TimeStart(f.SelectorCall(), false, &screen, 0, 0, &c[2]);
     f.WriteResume();
-    double r = TimeStart(f.SelectorCall(true), false);
+    double r = TimeStart(f.SelectorCall(true), false, nullptr, 0, 0, &c[3]);
+    for (int i = 0; i < 4; ++i) cpu[i].push_back(c[i]);
     if (t < 0 || l < 0 || s < 0 || r < 0 || screen.find("500") == std::string::npos) {
       state.SkipWithError("a program did not start as it should");
       return;
@@ -206,6 +209,13 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
   state.counters["restart_ms"] = Median(restartMs);
   ReportRatio(state, "scan_ratio", scanMs, loopMs);
   ReportRatio(state, "restart_ratio", restartMs, trueMs);
+  // The same pairs in time on the processors, which a busy machine does not stretch.
+  state.counters["true_cpu_ms"] = Median(cpu[0]);
+  state.counters["loop_cpu_ms"] = Median(cpu[1]);
+  state.counters["scan_cpu_ms"] = Median(cpu[2]);
+  state.counters["restart_cpu_ms"] = Median(cpu[3]);
+  ReportRatio(state, "scan_cpu_ratio", cpu[2], cpu[1]);
+  ReportRatio(state, "restart_cpu_ratio", cpu[3], cpu[0]);
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(40)->Unit(benchmark::kMillisecond);
 
