@@ -175,6 +175,10 @@ class DosServices {
   struct Search;
   // out: a fresh Resolved. wantHostPath false: out.hostPath is left empty (a search needs none).
   int Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath = true);
+  // Resolve of a name in the folder that the path before it named last time (folderLength
+  // bytes of it, the same as then), from the listing remembered; false when there is none.
+  bool ResolveInLastFolder(std::string_view path, std::size_t folderLength, Resolved& out,
+                           bool wantHostPath);
   // The host folder of components below a drive's root, or below the folder relativeTo.
   int ResolveDirectory(int drive, const std::vector<std::string>& components,
                        const std::string* relativeTo, std::string& hostDir);

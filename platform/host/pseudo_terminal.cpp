@@ -23,6 +23,8 @@ namespace {
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 constexpr std::string_view kDeviceAttributesQueryZero = "\x1b[0c";
 constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?62;22c";
+// ... and one that draws sixel graphics (feature 4), as xterm -ti vt340 does.
+constexpr std::string_view kSixelAttributesAnswer = "\x1b[?62;4;22c";
 constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
 constexpr std::string_view kCursorPositionAnswer = "\x1b[1;1R";
 // The start of the kitty graphics question, whose image it names.
@@ -49,6 +51,8 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_xpixel = static_cast<unsigned short>(columns * cellWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(rows * cellHeight_);
   // Everything the child needs is made before the fork, so that the time from here to its exec
   // is the same for every program started this way.
   std::vector<std::string> arguments = call.arguments;
@@ -106,16 +110,17 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
 }
 
 void PseudoTerminal::Answer(std::string_view chunk) {
-  static constexpr std::string_view kQueries[][2] = {
-      {kDeviceAttributesQuery, kDeviceAttributesAnswer},
-      {kDeviceAttributesQueryZero, kDeviceAttributesAnswer},
+  const std::string_view attributes = sixel_ ? kSixelAttributesAnswer : kDeviceAttributesAnswer;
+  const std::string_view queries[][2] = {
+      {kDeviceAttributesQuery, attributes},
+      {kDeviceAttributesQueryZero, attributes},
       {kCursorPositionQuery, kCursorPositionAnswer},
   };
   std::string text = pending_ + std::string(chunk);
   std::size_t answered = 0;
   for (std::size_t at = text.find('\x1b'); at != std::string::npos;
        at = text.find('\x1b', at + 1)) {
-    for (const auto& [query, reply] : kQueries) {
+    for (const auto& [query, reply] : queries) {
       if (text.compare(at, query.size(), query) != 0) continue;
       Reply(reply);
       answered = at + query.size();
