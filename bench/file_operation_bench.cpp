@@ -106,8 +106,9 @@ void BM_CopyPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     kv::ProgramCall call;
     call.path = "/usr/bin/time";
-    call.arguments = {"time", "-f", "%M", "-o", (root / "peak").string(), interpreter.string(),
-                      "/C", "COPY", "BIG.MID", "OUT"};
+    call.arguments = {
+        "time", "-f",   "%M",      "-o", (root / "peak").string(), interpreter.string(),
+        "/C",   "COPY", "BIG.MID", "OUT"};
     call.environment = {"PATH=/usr/bin:/bin"};
     call.workingDir = root.string();
     call.inputPath = call.outputPath = "/dev/null";

@@ -9,6 +9,7 @@
 #include "platform/machine/emulated_machine.h"
 #include "platform/machine/key_input.h"
 #include "platform/machine/text_screen.h"
+#include "tests/support/scripted_keys.h"
 
 int main() {
   std::string message;

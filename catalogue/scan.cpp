@@ -10,6 +10,7 @@
 #include "catalogue/file_services.h"
 #include "catalogue/sort.h"
 #include "catalogue/title_reader.h"
+#include "frame/language.h"
 #include "frame/texts.h"
 #include "platform/machine/key_codes.h"
 #include "screen/status_area.h"
@@ -107,6 +108,7 @@ void ScanDirectory(SharedState& state, std::string_view path) {
   std::string spec = std::string(path) + "*.*";
   const std::vector<std::string> extensions = ListedExtensions(state);
   int counter = 0;
+  int listed = 0;  // also those beyond the list's capacity, for the notice
   for (;;) {
     // The attribute and size are asked of the entries that a table lists only, and the others
     // are never named, so that the rest of a crowded folder costs no look at each; they still
@@ -122,12 +124,16 @@ void ScanDirectory(SharedState& state, std::string_view path) {
     if (rows == 0) continue;
     int attribute = EntryAttribute(state);
     if (attribute < 0 || attribute > 0x27 || SearchAreaSize(state) == 0) continue;
+    listed += rows;
+    if (state.fileCount >= kMaxFiles) continue;
     // Once for each row that lists the extension.
     std::string name = NameField(found);
     for (; rows > 0 && state.fileCount < kMaxFiles; --rows)
       state.fileTable[state.fileCount++].name = name;
-    if (state.fileCount >= kMaxFiles) break;
   }
+  if (listed > state.fileCount)
+    state.pendingNotice =
+        WithNumbers(kTextFilesShown, std::to_string(state.fileCount), std::to_string(listed));
 
   if (state.fileCount > 0) {
     SortCatalogue(state);

@@ -24,7 +24,10 @@ constexpr int kLabelColumn = 16;
 constexpr int kFieldLeftColumn = kStatusColumn - 2;
 constexpr int kChoiceTextColumn = 9;
 
-// Choice 1 of a group stands on the first list row; slot 0, which holds none, on the rule above.
+// Choice 1 of a group stands on the first list row. Slot 0 holds none, and the rule above the
+// list, where it would stand, is left as it is.
+constexpr int kFirstChoice = 1;
+
 int ChoiceRow(int choice) {
   return kListTopRow - 1 + choice;
 }
@@ -156,13 +159,13 @@ void ChooseChoice(SharedState& state, int option, int player) {
   if (group < 1 || group >= kGroupSlots) return;
   const auto& choices = state.menus.choices[group];
   ListAreaLine(state, kDividerX, kLineErased);
-  for (int e = 0; e < kChoiceSlots; ++e) {
+  for (int e = kFirstChoice; e < kChoiceSlots; ++e) {
     PrintAt(state, ChoiceRow(e), 1, kColourNormal, Blanks(kListColumns));
     PrintAt(state, ChoiceRow(e), 2, kColourNormal, choices[e].code);
     PrintAt(state, ChoiceRow(e), kChoiceTextColumn, kColourNormal,
             CutSjis(choices[e].text, kLabelWidth));
   }
-  int chosen = 1;
+  int chosen = kFirstChoice;
   auto printChoice = [&](int colour) {
     PrintAt(state, ChoiceRow(chosen), 2, colour, choices[chosen].code);
     PrintAt(state, ChoiceRow(chosen), kChoiceTextColumn, colour,
@@ -173,7 +176,7 @@ void ChooseChoice(SharedState& state, int option, int player) {
     std::string key = WaitKey(state);
     if (key == kKeyUp) {
       printChoice(kColourNormal);
-      chosen = std::max(1, chosen - 1);
+      chosen = std::max(kFirstChoice, chosen - 1);
     } else if (key == kKeyDown) {
       printChoice(kColourNormal);
       if (chosen + 1 < kChoiceSlots && !choices[chosen + 1].text.empty()) ++chosen;

@@ -175,6 +175,8 @@ void ChooseExtensionPlayers(SharedState& state) {
       if (player == state.playerCount + 1) player = state.playerCount;
     } else if (key == kKeyEsc) {
       ListAreaLine(state, kDividerX, kLineFrame);
+      // A twentieth extension stands on the rule below the list.
+      DrawTextRules(state);
       ClearListArea(state);
       DrawPage(state, state.topIndex);
       return;

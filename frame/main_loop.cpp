@@ -7,6 +7,7 @@
 #include "catalogue/browser.h"
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
+#include "catalogue/list_search.h"
 #include "catalogue/mask.h"
 #include "catalogue/navigation.h"
 #include "catalogue/scan.h"
@@ -110,6 +111,12 @@ void RunInterpreter(SharedState& state) {
   DrawPage(state, state.topIndex);
 }
 
+// q: the quit question, whatever is marked.
+void AskQuit(SharedState& state) {
+  if (AskYesNo(state, kTextQuitQuestion)) Quit(state);
+  ShowPath(state);
+}
+
 // A key for a command that reads its own: the key given instead when the current drive stops
 // being ready (a floppy taken out) closes what the command shows.
 std::string CommandKey(SharedState& state, const std::string& whenNotReady) {
@@ -135,7 +142,7 @@ const std::string kF1 = FunctionKey(1), kF2 = FunctionKey(2), kF3 = FunctionKey(
                   kF7 = FunctionKey(7), kF8 = FunctionKey(8), kF9 = FunctionKey(9),
                   kF10 = FunctionKey(10);
 
-const std::array<KeyRow, 39> kKeyTable = {{
+const std::array<KeyRow, 42> kKeyTable = {{
     {{kKeyUp, {}}, kNoLabel, MoveUp},
     {{kKeyDown, {}}, kNoLabel, MoveDown},
     {{kKeyRollDown, {}}, kNoLabel, RollDown},
@@ -175,7 +182,47 @@ const std::array<KeyRow, 39> kKeyTable = {{
     {{"|", {}}, kNoLabel, RunInterpreter},
     {{kKeyHelp, {}}, kNoLabel, HelpCommand},
     {{kKeyEsc, {}}, kNoLabel, CancelMarksOrQuit},
+    {{"q", {}}, kNoLabel, AskQuit},
+    {{"/", {}}, kNoLabel, SearchList},
+    {{"n", {}}, kNoLabel, SearchNext},
 }};
+
+// A click on a list row puts the cursor there, and on the cursor's row plays, as RETURN; the
+// wheel moves three rows; a click on a label of the function-key bar runs its command.
+constexpr int kWheelRows = 3;
+
+void MouseCommand(SharedState& state, const MouseReport& mouse) {
+  if (mouse.action == MouseAction::kWheelUp || mouse.action == MouseAction::kWheelDown) {
+    for (int i = 0; i < kWheelRows; ++i) {
+      if (mouse.action == MouseAction::kWheelUp) {
+        StepUp(state);
+      } else {
+        StepDown(state);
+      }
+    }
+    return;
+  }
+  const int row = mouse.row - kListTopRow;
+  if (row >= 0 && row < kPageRows && mouse.column <= kListColumns) {
+    if (state.topIndex + row >= state.viewCount) return;
+    if (row == state.cursorRow) {
+      Play(state);
+      return;
+    }
+    DrawCursorRow(state, kColourNormal);
+    state.cursorRow = row;
+    return;
+  }
+  if (mouse.row != kBarRow) return;
+  for (int label = 0; label < kLabelCount; ++label) {
+    const int first = LabelColumn(label);
+    if (mouse.column >= first &&
+        mouse.column < first + static_cast<int>(kFunctionLabels[label].size())) {
+      FunctionKeyCall(state, label, FunctionCommand(label));
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -340,7 +387,15 @@ void MainLoop(SharedState& state) {
   state.markMode = 0;
   for (;;) {
     DrawCursorRow(state, state.cursorColour);
+    state.keys.AcceptMouse(true);
     const std::string key = CommandKey(state, kF1);
+    state.keys.AcceptMouse(false);
+    // A notice stands until the next key.
+    if (state.noticeShown) ShowPath(state);
+    if (MouseReport mouse; ReadMouseKey(key, mouse)) {
+      MouseCommand(state, mouse);
+      continue;
+    }
     for (const KeyRow& row : kKeyTable) {
       if (key != row.keys[0] && (row.keys[1].empty() || key != row.keys[1])) continue;
       if (row.label == kNoLabel) {

@@ -152,6 +152,12 @@ struct SharedState {
   int markMode = 0;
   int markCount = 0;
   int cursorColour = 0;
+  std::string searchText;  // what "/" looked for last (Shift JIS), for "n"
+
+  // A notice that the next ShowPath shows in place of the path (the scan's count of files it
+  // could not list), and whether a notice stands in the StatusArea until the next key.
+  std::string pendingNotice;
+  bool noticeShown = false;
 
   // Where the list is.
   std::string currentDrive = Blanks(3);  // "A:\"

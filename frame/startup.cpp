@@ -5,12 +5,14 @@
 #include "catalogue/dir_cache.h"
 #include "catalogue/navigation.h"
 #include "config/configuration.h"
+#include "config/option_states.h"
 #include "frame/error_trap.h"
 #include "frame/main_loop.h"
 #include "frame/texts.h"
 #include "graphics/palette.h"
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
+#include "handoff/jukebox.h"
 #include "handoff/resume_state.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/host/sjis_display.h"
@@ -110,7 +112,13 @@ void DescribeError(SharedState& state, const FatalError& error, SelectorEnd& end
 
 }  // namespace
 
+std::vector<std::string> ConfigurationFiles() {
+  return {std::string(kConfigFile), std::string(kDefaultsFile), std::string(kLauncherBatch),
+          std::string(kJukeboxSlotPattern)};
+}
+
 int RunSelector(Platform platform, std::string_view commandTail, SelectorEnd* end) {
+  platform.dos->SetConfigurationFiles(ConfigurationFiles());
   auto state = std::make_unique<SharedState>(platform);
   bool keepGraphics = KeepGraphics(*state);
   if (!keepGraphics) platform.graphics->Clear();

@@ -1,7 +1,9 @@
 // Start-up of the selector, from the launcher check to the main loop, and the quit path.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/shared_state.h"
 #include "platform/machine/selector_end.h"
@@ -23,6 +25,10 @@ bool CarriesLaunchMarker(std::string_view commandTail);
 // True when the environment defines QBGRPNEC (the name, optionally followed by blanks, before
 // the equals sign).
 bool KeepGraphics(const SharedState& state);
+
+// The files of the configuration directory that are the user's own (QRX.CFG, QRX.DEF, QRX.BAT,
+// the jukebox slots), for DosServices::SetConfigurationFiles.
+std::vector<std::string> ConfigurationFiles();
 
 // ESC and yes in the main loop: the exit batch, then the end.
 [[noreturn]] void Quit(SharedState& state);

@@ -27,6 +27,7 @@
 #include "platform/machine/memory_files.h"
 #include "platform/machine/text_screen.h"
 #include "screen/list_view.h"
+#include "tests/support/scripted_keys.h"
 
 namespace {
 

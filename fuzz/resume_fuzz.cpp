@@ -26,6 +26,7 @@
 #include "platform/machine/key_input.h"
 #include "platform/machine/memory_files.h"
 #include "platform/machine/text_screen.h"
+#include "tests/support/scripted_keys.h"
 
 namespace {
 

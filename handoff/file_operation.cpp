@@ -12,6 +12,7 @@
 #include "frame/texts.h"
 #include "handoff/hand_off.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_services.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 
@@ -79,12 +80,37 @@ std::string_view TypedPathFault(std::string_view path) {
   return {};
 }
 
+std::string EnvironmentValue(const SharedState& state, std::string_view name) {
+  const std::string prefix = std::string(name) + "=";
+  for (const auto& entry : state.dos.EnvironmentStrings())
+    if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+  return {};
+}
+
+// A typed host path (/srv/music/dst, ~/music/dst) stands for the DOS path of that folder on the
+// drive that maps it.
+Destination HostDestination(SharedState& state, std::string typed) {
+  std::string host = HostNameForDosName(typed);
+  if (host == "~" || host.rfind("~/", 0) == 0) {
+    const std::string home = EnvironmentValue(state, "HOME");
+    if (home.empty()) return {{}, kTextNotOnDrive};
+    host = home + host.substr(1);
+  }
+  std::string dosPath;
+  if (host[0] != '/' || !state.dos.DosPathOfHost(host, dosPath)) return {{}, kTextNotOnDrive};
+  if (!EndsWithSjis(dosPath, '\\')) dosPath += '\\';
+  return {dosPath, TypedPathFault(dosPath)};
+}
+
 Destination TypedDestination(SharedState& state, const std::string& driveRoot) {
   ShowStatus(state, "?", kColourNormal);
   const std::string field = driveRoot + Blanks(kTypedPadding);
   std::string typed = EditLine(state, 1, kTypedColumn, field);
   if (typed == field) return {{}, {}, true};
-  Destination destination{UpperSjis(TrimRight(typed)), {}};
+  std::string text = TrimRight(typed);
+  text.erase(0, text.find_first_not_of(' '));
+  if (!text.empty() && (text[0] == '/' || text[0] == '~')) return HostDestination(state, text);
+  Destination destination{UpperSjis(text), {}};
   destination.message = TypedPathFault(destination.path);
   return destination;
 }
@@ -106,7 +132,16 @@ Destination ChooseDestination(SharedState& state) {
   return TypedDestination(state, driveRoot);
 }
 
-// The same directory first; then both drives must be there.
+// True when the path names an existing folder (a drive root always does).
+bool IsFolder(SharedState& state, std::string path) {
+  if (EndsWithSjis(path, '\\')) path.pop_back();
+  if (path.size() <= 2) return true;
+  int attribute = 0, counter = 0;
+  return !FindEntry(state, path, attribute, counter).empty() && (attribute & kAttrDirectory);
+}
+
+// The same directory first; then both drives must be there, and the destination must be a
+// folder: a copy "into" a file would replace it, and a move then delete the source.
 std::string_view DestinationFault(SharedState& state, const std::string& source,
                                   const std::string& path) {
   // The typed form without the final backslash is the same text too.
@@ -114,7 +149,38 @@ std::string_view DestinationFault(SharedState& state, const std::string& source,
   if (!DriveReady(state, source[0]) || DriveUnit(state, path[0]) == 0 ||
       !DriveReady(state, path[0]))
     return kTextDriveNotReady;
+  if (!IsFolder(state, path)) return kTextNoFolder;
   return {};
+}
+
+// The files that the copy lines of these entries would copy onto another file of the same host
+// name in the destination folder.
+int FilesToReplace(SharedState& state, const std::string& source, const std::vector<int>& entries,
+                   const std::string& destination) {
+  int count = 0;
+  for (int e : entries) {
+    std::vector<std::string> names;
+    int attribute = 0, counter = 0;
+    const std::string spec = source + BaseOf(state.viewTable[e]) + ".*";
+    for (std::string name = FindEntry(state, spec, attribute, counter); !name.empty();
+         name = FindEntry(state, spec, attribute, counter))
+      if (!(attribute & kAttrDirectory)) names.push_back(name);
+    for (const auto& name : names) {
+      CopyPlan plan;
+      if (state.dos.PlanCopy(source + name, destination, true, plan) == 0 && plan.targetExists &&
+          !plan.sameFile)
+        ++count;
+    }
+  }
+  return count;
+}
+
+// Yes only for Y or y.
+bool ConfirmReplace(SharedState& state, int count) {
+  ShowStatus(state, std::to_string(count) + std::string(kTextReplaceQuestion), kColourStatus);
+  const std::string key = WaitKey(state);
+  ShowPath(state);
+  return key == "Y" || key == "y";
 }
 
 void RefuseDestination(SharedState& state, std::string_view message) {
@@ -184,6 +250,35 @@ bool RunBatch(SharedState& state, const std::vector<std::string>& lines) {
   return ran && status == 0;
 }
 
+// The destination chosen and checked, the user asked about files it would replace, and the copy
+// lines added; false when the operation ends there.
+bool AddCopyLines(SharedState& state, const std::string& source, const std::vector<int>& entries,
+                  bool atCursor, std::vector<std::string>& lines) {
+  Destination destination = ChooseDestination(state);
+  if (destination.unchanged) {
+    EraseDirectEdge(state);
+    DrawPage(state, state.topIndex);
+    return false;
+  }
+  if (destination.message.empty())
+    destination.message = DestinationFault(state, source, destination.path);
+  if (!destination.message.empty()) {
+    RefuseDestination(state, destination.message);
+    return false;
+  }
+  const std::string target = BatchDestination(destination.path);
+  const int replaced = FilesToReplace(state, source, entries, target);
+  if (replaced > 0 && !ConfirmReplace(state, replaced)) {
+    // Nothing copied, nothing deleted; the marks stay, as when the destination is left alone.
+    EraseBrowserEdge(state);
+    EraseDirectEdge(state);
+    DrawPage(state, state.topIndex);
+    return false;
+  }
+  for (int e : entries) lines.push_back(CopyLine(source, state.viewTable[e], target, atCursor));
+  return true;
+}
+
 }  // namespace
 
 bool HasSiblingFile(SharedState& state, std::string_view root, std::string_view directory,
@@ -213,23 +308,8 @@ void FileOperation(SharedState& state, FileOpMode mode) {
   std::vector<std::string> lines;
   lines.reserve(kCommandLines);
 
-  if (mode != FileOpMode::kDelete) {
-    Destination destination = ChooseDestination(state);
-    if (destination.unchanged) {
-      EraseDirectEdge(state);
-      DrawPage(state, state.topIndex);
-      return;
-    }
-    if (destination.message.empty())
-      destination.message = DestinationFault(state, source, destination.path);
-    if (!destination.message.empty()) {
-      RefuseDestination(state, destination.message);
-      return;
-    }
-    const std::string target = BatchDestination(destination.path);
-    for (int e : entries)
-      lines.push_back(CopyLine(source, state.viewTable[e], target, selected.empty()));
-  }
+  if (mode != FileOpMode::kDelete && !AddCopyLines(state, source, entries, selected.empty(), lines))
+    return;
 
   if (mode != FileOpMode::kCopy) {
     if (ConfirmDelete(state)) {

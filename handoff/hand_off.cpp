@@ -56,7 +56,7 @@ std::string PlayBatch(const SharedState& state, const std::string& commandLine,
   text += CdLine(state.currentDrive, returnDir) + std::string(kLineEnd);
   text += std::string(1, static_cast<char>('A' + defaultDrive)) + ":" + std::string(kLineEnd);
   text += "SET QRX=" + code + std::string(kLineEnd);
-  if (state.launchKind == ".BAT") text += "QRX.BAT";
+  if (state.launchKind == ".BAT") text += kLauncherBatch;
   return text;
 }
 

@@ -12,6 +12,8 @@ namespace kv {
 enum class HandOffMode { kNormal, kJukebox };
 
 inline constexpr std::string_view kChildBatch = "CHILD.BAT";
+// The batch Launcher, into which the play batch leads back.
+inline constexpr std::string_view kLauncherBatch = "QRX.BAT";
 
 // name: a 12-character name field, or empty to quit. With an empty name the exit batch is
 // written and the program ends (throws ProgramEnd).

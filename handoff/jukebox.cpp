@@ -374,7 +374,9 @@ void CloseSlotScreen(SharedState& state) {
 }  // namespace
 
 std::string JukeboxSlotFile(int digit) {
-  return "QRXJUKE" + std::string(1, static_cast<char>('0' + digit)) + ".BOX";
+  std::string name(kJukeboxSlotPattern);
+  name[name.find('#')] = static_cast<char>('0' + digit);
+  return name;
 }
 
 bool IsJukeboxEntry(std::string_view entry) {

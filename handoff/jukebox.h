@@ -19,7 +19,9 @@ inline constexpr int kJukeboxSlotFiles = 10;
 inline constexpr std::size_t kMaxJukeboxEntryBytes = 3 + kMaxPathDepth * 13 + kNameWidth;
 inline constexpr int kNoPosition = -1;
 
-// "QRXJUKE" + the digit + ".BOX", a name of the current directory.
+// The slot files' names, '#' standing for the digit.
+inline constexpr std::string_view kJukeboxSlotPattern = "QRXJUKE#.BOX";
+// The name of slot file `digit`, a name of the current directory.
 std::string JukeboxSlotFile(int digit);
 
 // True for an entry as the J key stores it: a drive root, DOS names each followed by a backslash

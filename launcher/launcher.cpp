@@ -195,7 +195,9 @@ std::unique_ptr<DosServices> LoadMachine(const LauncherContext& context,
     Err(context) << "qrx: " << message << "\n";
     return nullptr;
   }
-  return std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
+  auto dos = std::make_unique<DosServices>(std::move(machine), machineDir, sessionDir);
+  dos->SetConfigurationFiles(ConfigurationFiles());
+  return dos;
 }
 
 // A selector that ended without a batch: why it could not start, or how it ended.
@@ -469,7 +471,7 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (!IsLanguageChoice(value)) {
-        message = "invalid language '" + value + "' (expected ja or en)";
+        message = "invalid language '" + value + "' for --lang (expected ja or en)";
         return LaunchRequest::kBadArguments;
       }
       options.language = value;

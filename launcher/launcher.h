@@ -16,7 +16,6 @@ namespace kv {
 inline constexpr std::string_view kLauncherVersion = "qrx (Kotavine) 1.20";
 inline constexpr std::string_view kSelectorProgram = "qrx-select";
 inline constexpr std::string_view kCommandProgram = "qrx-command";
-inline constexpr std::string_view kLauncherBatch = "QRX.BAT";
 
 struct DriveOption {
   char letter = 'A';

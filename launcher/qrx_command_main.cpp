@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/startup.h"
 #include "launcher/batch_interpreter.h"
 #include "platform/dos/dos_services.h"
 #include "platform/host/host_files.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     std::cerr << "qrx-command: " << message << "\n";
     return kStatusUnreadable;
   }
+  dos->SetConfigurationFiles(kv::ConfigurationFiles());
   kv::EndSignalWatch signals;
   kv::TerminalModes terminal;
   if (!arguments.empty() && arguments[0] == "--no-player")

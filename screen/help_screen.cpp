@@ -26,11 +26,14 @@ bool HelpKey(SharedState& state, int& firstLine, const std::string& key) {
     screen.Locate(kListTopRow, 2);
     screen.PrintLine(kHelpLines[firstLine]);
   } else if (key == kKeyDown && firstLine < kLastFirstLine) {
+    // Only the list rows scroll, so that the rule below them stays.
     ++firstLine;
-    screen.SetScrollRegion(kListTopRow, kListBottomRow + 1);
-    screen.Locate(kListBottomRow + 1, 2);
-    screen.PrintLine(kHelpLines[firstLine + kPageRows - 1]);
+    screen.SetScrollRegion(kListTopRow, kListBottomRow);
+    screen.Locate(kListBottomRow, 1);
+    screen.PrintLine("");
     screen.SetScrollRegion(1, kScreenRows);
+    screen.Locate(kListBottomRow, 2);
+    screen.PrintLine(kHelpLines[firstLine + kPageRows - 1]);
   } else if (key == kKeyReturn || key == kKeyEsc) {
     DrawPage(state, state.topIndex);
     return false;

@@ -76,6 +76,18 @@ void PaneOutline(SharedState& state, int x) {
   FrameLine(state, x, kFrameTop, kFrameRight, kBarLineY, kLineFrame, kShapeBox);
 }
 
+void DrawTextRules(SharedState& state) {
+  if (QrxOpt(state, 'G') != '-') return;
+  TextScreen& screen = state.screen;
+  std::string rule;
+  for (int i = 0; i < 40; ++i) rule += kTextRulePiece;
+  screen.SetColour(kColourNormal);
+  for (int row : {kListTopRow - 1, kListBottomRow + 1}) {  // above and below the list
+    screen.Locate(row, 1);
+    screen.PrintLine(rule);
+  }
+}
+
 void DrawFrame(SharedState& state) {
   TextScreen& screen = state.screen;
   screen.SetColour(kColourNormal);
@@ -89,14 +101,7 @@ void DrawFrame(SharedState& state) {
   // The separator between " Play " and " Mask " once more, in green.
   const int middle = LabelSeparatorX(5);
   FrameLine(state, middle, kBarLineY + 1, middle, kFrameBottom - 1, kLineAccent, kShapeLine);
-  if (QrxOpt(state, 'G') == '-') {
-    std::string rule;
-    for (int i = 0; i < 40; ++i) rule += kTextRulePiece;
-    for (int row : {kListTopRow - 1, kListBottomRow + 1}) {  // above and below the list
-      screen.Locate(row, 1);
-      screen.PrintLine(rule);
-    }
-  }
+  DrawTextRules(state);
   screen.Locate(1, 1);
   screen.PrintLine(kTextTitleLine);
   screen.Locate(kBarRow, kFilesColumn);

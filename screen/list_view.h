@@ -60,6 +60,8 @@ void ListAreaLine(SharedState& state, int x, int colour);
 // The outline of a pane from x to the right edge of the frame, down to the bar line.
 void PaneOutline(SharedState& state, int x);
 void DrawFrame(SharedState& state);
+// The rules above and below the list (option G "-"), drawn again over what a screen wrote there.
+void DrawTextRules(SharedState& state);
 void ClearListArea(SharedState& state);
 void DrawPage(SharedState& state, int first);
 void DrawCursorRow(SharedState& state, int colour);

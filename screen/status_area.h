@@ -15,7 +15,7 @@ inline constexpr int kCountColumn = 71;
 
 // A message in the StatusArea: its 35 cells blanked, then the text in the colour.
 void ShowStatus(SharedState& state, std::string_view text, int colour = kColourStatus);
-// The StatusArea at rest: the current path, or the notice of mark mode.
+// The StatusArea at rest: the current path, or the notice of mark mode; once, a pending notice.
 void ShowPath(SharedState& state);
 // A number in four columns, right-aligned with its leading blank (the file count and the
 // progress of long operations).

@@ -76,6 +76,10 @@ TEXTS = [
     ("kTextSameDirectory", "複写元と複写先が同じです。", STATUS),
     ("kTextDeleteQuestion", "消去してよろしいですか？(Y/N)", STATUS),
     ("kTextOperationFailed", "ファイル操作に失敗しました。", STATUS),
+    ("kTextNoFolder", "複写先のディレクトリがありません。", STATUS),
+    ("kTextNotOnDrive", "ドライブ上のパスではありません。", STATUS),
+    # The replace question, after the number of files.
+    ("kTextReplaceQuestion", "個の同名ファイルを上書き？(Y/N)", 32),
     # jukebox
     ("kTextJukeClearKey", "[C] Key = All Clear"),
     ("kTextJukeSaveKey", "[S] Key = Data Save"),

@@ -22,47 +22,61 @@ struct MagStreams {
   uint64_t pixelSize = 0;
 };
 
+// What the header says, checked against the file.
+struct MagHeader {
+  uint64_t commentEnd = 0;  // the 1Ah that ends the comment
+  uint8_t mode = 0;
+  MagLayout layout{};
+  int x1 = 0, y1 = 0, width = 0, height = 0;
+  uint64_t paletteAt = 0;
+  MagStreams streams;
+};
+
 bool Fail(std::string& message, std::string text) {
   message = std::move(text);
   return false;
 }
 
-}  // namespace
-
-bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
+bool ReadHeader(std::string_view file, MagHeader& h, std::string& message) {
   if (!file.starts_with(kMagSignature)) return Fail(message, "not a MAG picture");
   const auto end = file.find(kMagCommentEnd, kCommentStart);
   if (end == std::string_view::npos) return Fail(message, "the comment has no end (1Ah)");
+  h.commentEnd = end;
   const uint64_t header = end + 1;
   if (BytesFrom(file, header) < kMagHeaderBytes) return Fail(message, "cut short in the header");
 
-  const uint8_t mode = ByteAt(file, header + kMagModeAt);
-  const MagLayout layout = MagLayoutFor(mode & kMag256Colours);
-  const int x1 = static_cast<int>(LittleEndianAt(file, header + kMagLeftAt, 2));
-  const int y1 = static_cast<int>(LittleEndianAt(file, header + kMagTopAt, 2));
+  h.mode = ByteAt(file, header + kMagModeAt);
+  h.layout = MagLayoutFor(h.mode & kMag256Colours);
+  h.x1 = static_cast<int>(LittleEndianAt(file, header + kMagLeftAt, 2));
+  h.y1 = static_cast<int>(LittleEndianAt(file, header + kMagTopAt, 2));
   const int x2 = static_cast<int>(LittleEndianAt(file, header + kMagRightAt, 2));
   const int y2 = static_cast<int>(LittleEndianAt(file, header + kMagBottomAt, 2));
-  if (x2 < x1 || y2 < y1)
+  if (x2 < h.x1 || y2 < h.y1)
     return Fail(message, "the picture is empty (its end lies before its start)");
-  const int width = x2 - x1 + 1;
-  const int height = y2 - y1 + 1;
-  if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return Fail(message, "the picture is too large (" + std::to_string(width) + " x " +
-                             std::to_string(height) + ")");
+  h.width = x2 - h.x1 + 1;
+  h.height = y2 - h.y1 + 1;
+  if (h.width > kMaxPictureSide || h.height > kMaxPictureSide)
+    return Fail(message, "the picture is too large (" + std::to_string(h.width) + " x " +
+                             std::to_string(h.height) + ")");
 
-  const uint64_t paletteAt = header + kMagHeaderBytes;
-  if (BytesFrom(file, paletteAt) < static_cast<uint64_t>(layout.colours) * 3)
+  h.paletteAt = header + kMagHeaderBytes;
+  if (BytesFrom(file, h.paletteAt) < static_cast<uint64_t>(h.layout.colours) * 3)
     return Fail(message, "cut short in the palette");
 
-  MagStreams s;
+  MagStreams& s = h.streams;
   s.flagA = header + LittleEndianAt(file, header + kMagFlagAAt, 4);
   s.flagB = header + LittleEndianAt(file, header + kMagFlagBAt, 4);
   s.flagBSize = LittleEndianAt(file, header + kMagFlagBSizeAt, 4);
   s.pixelData = header + LittleEndianAt(file, header + kMagPixelAt, 4);
   s.pixelSize = LittleEndianAt(file, header + kMagPixelSizeAt, 4);
+  return true;
+}
 
-  const MagGeometry g = MagGeometryFor(layout, x1, width);
-  const uint64_t flagBits = static_cast<uint64_t>(g.flagBytesPerLine) * height;
+// The units of two bytes, a line of them per picture line, from the flag and pixel streams.
+bool DecodeUnits(std::string_view file, const MagHeader& h, const MagGeometry& g,
+                 std::vector<uint8_t>& units, std::string& message) {
+  const MagStreams& s = h.streams;
+  const uint64_t flagBits = static_cast<uint64_t>(g.flagBytesPerLine) * h.height;
   if (BytesFrom(file, s.flagA) < (flagBits + 7) / 8)
     return Fail(message, "the flag A stream runs past the end of the file");
   // A stream's size may claim more than the file holds; only the bytes read must be there.
@@ -73,12 +87,11 @@ bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
                              (held < size ? "the end of the file" : "its end"));
   };
 
-  // Units of two bytes, a line of them per picture line.
   const int lineBytes = g.unitsPerLine * kMagUnitBytes;
-  std::vector<uint8_t> units(static_cast<std::size_t>(lineBytes) * height);
+  units.assign(static_cast<std::size_t>(lineBytes) * h.height, 0);
   std::vector<uint8_t> flags(g.flagBytesPerLine, 0);
   uint64_t bitIndex = 0, flagBIndex = 0, pixelIndex = 0;
-  for (int line = 0; line < height; ++line) {
+  for (int line = 0; line < h.height; ++line) {
     for (int f = 0; f < g.flagBytesPerLine; ++f, ++bitIndex) {
       const uint8_t bits = ByteAt(file, s.flagA + bitIndex / 8);
       if (!(bits & (0x80 >> (bitIndex % 8)))) continue;
@@ -108,29 +121,46 @@ bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
       to[1] = from[1];
     }
   }
+  return true;
+}
 
-  picture = Picture{};
-  picture.x = x1;
-  picture.y = y1;
-  picture.width = width;
-  picture.height = height;
-  picture.doubledLines = (mode & kMag200Lines) != 0;
-  picture.comment = std::string(file.substr(kCommentStart, end - kCommentStart));
-  picture.palette.resize(layout.colours);
-  for (int i = 0; i < layout.colours; ++i) {
-    const uint64_t at = paletteAt + static_cast<uint64_t>(i) * 3;
+Picture ToPicture(std::string_view file, const MagHeader& h, const MagGeometry& g,
+                  const std::vector<uint8_t>& units) {
+  Picture picture;
+  picture.x = h.x1;
+  picture.y = h.y1;
+  picture.width = h.width;
+  picture.height = h.height;
+  picture.doubledLines = (h.mode & kMag200Lines) != 0;
+  picture.comment = std::string(file.substr(kCommentStart, h.commentEnd - kCommentStart));
+  const int colours = h.layout.colours;
+  picture.palette.resize(colours);
+  for (int i = 0; i < colours; ++i) {
+    const uint64_t at = h.paletteAt + static_cast<uint64_t>(i) * 3;
     picture.palette[i] = Colour{ByteAt(file, at + 1), ByteAt(file, at), ByteAt(file, at + 2)};
   }
-  picture.pixels.resize(static_cast<std::size_t>(width) * height);
-  for (int line = 0; line < height; ++line) {
+  const int lineBytes = g.unitsPerLine * kMagUnitBytes;
+  picture.pixels.resize(static_cast<std::size_t>(h.width) * h.height);
+  for (int line = 0; line < h.height; ++line) {
     const uint8_t* row = units.data() + static_cast<std::size_t>(line) * lineBytes;
-    uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) * width;
-    for (int px = 0; px < width; ++px) {
+    uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(line) * h.width;
+    for (int px = 0; px < h.width; ++px) {
       const int at = g.leftPad + px;
-      out[px] =
-          layout.colours == 256 ? row[at] : (at % 2 == 0 ? row[at / 2] >> 4 : row[at / 2] & 0x0f);
+      out[px] = colours == 256 ? row[at] : (at % 2 == 0 ? row[at / 2] >> 4 : row[at / 2] & 0x0f);
     }
   }
+  return picture;
+}
+
+}  // namespace
+
+bool DecodeMag(std::string_view file, Picture& picture, std::string& message) {
+  MagHeader header;
+  if (!ReadHeader(file, header, message)) return false;
+  const MagGeometry geometry = MagGeometryFor(header.layout, header.x1, header.width);
+  std::vector<uint8_t> units;
+  if (!DecodeUnits(file, header, geometry, units, message)) return false;
+  picture = ToPicture(file, header, geometry, units);
   return true;
 }
 

@@ -97,9 +97,8 @@ int Show(const Picture& picture, std::ostream& err) {
   TextScreen screen(graphics);
   Terminal terminal(screen, nullptr);
   {
-    ScriptedKeys noKeys;
     SharedState state(
-        Platform{&screen, &noKeys, dos.get(), &graphics, nullptr, &machine->ems, &machine->memory});
+        Platform{&screen, &terminal, dos.get(), &graphics, nullptr, &machine->ems, &machine->memory});
     try {
       ReplaceGraphicsCopy(state, kGraphicsHandle1, kGraphicsHandle2);
     } catch (const FatalError&) {

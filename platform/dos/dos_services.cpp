@@ -34,10 +34,6 @@ constexpr std::size_t kMaxListings = 64;
 constexpr std::size_t kSizedReadLimit = 64 * 1024;
 // Links followed one by one to a file that does not exist yet, at most.
 constexpr int kMaxLinkHops = 8;
-// The files of the configuration directory, which may be links that a write follows.
-constexpr std::string_view kConfigurationFiles[] = {"QRX.CFG", "QRX.DEF", "QRX.BAT"};
-constexpr std::string_view kJukeboxSlotStem = "QRXJUKE";
-constexpr std::string_view kJukeboxSlotExtension = ".BOX";
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -230,14 +226,16 @@ bool FcbMatches(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-bool IsConfigurationFile(std::string_view dosName) {
-  for (auto name : kConfigurationFiles)
-    if (dosName == name) return true;
-  // The jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX.
-  const std::size_t stem = kJukeboxSlotStem.size();
-  return dosName.size() == stem + 1 + kJukeboxSlotExtension.size() &&
-         dosName.substr(0, stem) == kJukeboxSlotStem && dosName[stem] >= '0' &&
-         dosName[stem] <= '9' && dosName.substr(stem + 1) == kJukeboxSlotExtension;
+bool DosServices::IsConfigurationFile(std::string_view dosName) const {
+  for (std::string_view name : configurationFiles_) {
+    if (name.size() != dosName.size()) continue;
+    std::size_t i = 0;
+    while (i < name.size() &&
+           (name[i] == '#' ? dosName[i] >= '0' && dosName[i] <= '9' : name[i] == dosName[i]))
+      ++i;
+    if (i == name.size()) return true;
+  }
+  return false;
 }
 
 struct DosServices::Resolved {
@@ -262,7 +260,86 @@ struct DosServices::Search {
   std::size_t next = 0;
   std::size_t position = 0;  // of the entry reported last
   std::size_t size() const { return dots.size() + matches.size(); }
+
+  // Emptied, its room kept: a find of one name costs no allocation then.
+  void Clear() {
+    dots.clear();
+    listing.reset();
+    matches.clear();
+    positions.clear();
+    next = 0;
+    position = 0;
+  }
+  // The entries of the listing that a search with wildcards reports, after the dots.
+  void Choose(HostListing& listing, const std::string& fcbPattern, uint16_t attributes,
+              const std::vector<std::string>* extensions);
 };
+
+namespace {
+
+// Whether a search for these attributes reports the entry.
+bool Wanted(const HostEntry& e, uint16_t attributes) {
+  uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
+  return (attr & ~attributes & (kAttrDirectory | kAttrHidden | kAttrSystem)) == 0;
+}
+
+// "." and ".." of a subfolder's enumeration, dated as the folder.
+std::vector<HostEntry> DotEntries(HostFiles& files, const std::string& hostDir) {
+  HostStat st;
+  HostEntry dot;
+  dot.directory = true;
+  if (files.Stat(hostDir, st) == 0) DosStamp(st.mtimeSeconds, dot.dosTime, dot.dosDate);
+  dot.statAtMs = NowMs();
+  dot.hostName = dot.dosName = ".";
+  std::vector<HostEntry> dots = {dot};
+  dot.hostName = dot.dosName = "..";
+  dots.push_back(dot);
+  return dots;
+}
+
+// The part of the search area that find first fills before the entry: drive, pattern, attributes.
+void StartSearchArea(SearchArea& area, int drive, const std::string& fcbPattern,
+                     uint16_t attributes) {
+  std::fill(area.begin(), area.begin() + 21, 0);
+  area[0] = static_cast<uint8_t>(drive + 1);
+  std::copy(fcbPattern.begin(), fcbPattern.end(), area.begin() + 1);
+  area[12] = static_cast<uint8_t>(attributes);
+}
+
+}  // namespace
+
+void DosServices::Search::Choose(HostListing& listing, const std::string& fcbPattern,
+                                 uint16_t attributes, const std::vector<std::string>* extensions) {
+  const bool everyName = fcbPattern == std::string(11, '?');
+  // The extensions asked for, as keys; "." and ".." have none.
+  std::vector<uint32_t> keys;
+  if (extensions) {
+    for (const auto& extension : *extensions) keys.push_back(PackExtension(extension));
+    std::sort(keys.begin(), keys.end());
+  }
+  auto chosen = [&](uint32_t key) {
+    return !extensions || std::binary_search(keys.begin(), keys.end(), key);
+  };
+  // Every entry the search would report without the choice counts in the positions.
+  uint32_t counted = 0;
+  for (std::size_t d = 0; d < dots.size(); ++d)
+    if (extensions) positions.push_back(++counted);
+  if (!chosen(0)) {
+    dots.clear();
+    positions.clear();
+  }
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const HostEntry& e = listing.entries[i];
+    if (!Wanted(e, attributes) ||
+        !(everyName || FcbMatches(fcbPattern, FcbForm(listing.DosName(i)))))
+      continue;
+    ++counted;
+    // An entry of another extension is passed over before it is named.
+    if (!chosen(e.extension)) continue;
+    matches.push_back(static_cast<uint32_t>(i));
+    if (extensions) positions.push_back(counted);
+  }
+}
 
 DosServices::DosServices(MachineState machine, std::string machineDir, std::string workingDir,
                          HostFiles* files)
@@ -350,10 +427,6 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->inode = st.inode;
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
-  // The names given before survive a listing that is dropped or made again.
-  auto& book = nameBooks_[dir];
-  if (!book) book = std::make_shared<NameBook>();
-  listing->book = book;
   listing->entries.reserve(found.size());
   for (uint32_t index : ByteOrder(found)) {
     HostFolderEntry& e = found[index];
@@ -370,6 +443,10 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     }
     listing->entries.push_back(std::move(entry));
   }
+  return StoreListing(std::move(listing));
+}
+
+HostListing* DosServices::StoreListing(std::shared_ptr<HostListing> listing) {
   if (listings_.size() >= kMaxListings) {
     auto oldest = listings_.begin();
     for (auto i = listings_.begin(); i != listings_.end(); ++i)
@@ -378,7 +455,12 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
     resolved_.clear();
     lastFolder_ = FolderMemo{};
   }
+  // The names given before survive a listing that is dropped or made again.
+  auto& book = nameBooks_[listing->hostDir];
+  if (!book) book = std::make_shared<NameBook>();
+  listing->book = book;
   auto* result = listing.get();
+  const std::string dir = listing->hostDir;
   listings_[dir] = std::move(listing);
   ++generation_;
   return result;
@@ -530,36 +612,40 @@ std::size_t FolderPartLength(std::string_view path) {
 
 }  // namespace
 
+bool DosServices::ResolveInLastFolder(std::string_view path, std::size_t folderLength,
+                                      Resolved& out, bool wantHostPath) {
+  int error = 0;
+  HostListing* listing = nullptr;
+  // The listing the memo points at while no listing has been replaced or dropped since.
+  if (lastFolder_.generation == generation_ && lastFolder_.listing &&
+      NowMs() - lastFolder_.listing->checkedAtMs < kTrustMs) {
+    listing = lastFolder_.listing;
+  } else if ((listing = Listing(lastFolder_.hostDir, error)) && !lastFolder_.prefix.empty()) {
+    lastFolder_.listing = listing;
+    lastFolder_.generation = generation_;
+  }
+  if (!listing || lastFolder_.prefix.empty()) return false;
+  out.drive = lastFolder_.drive;
+  out.hostDir = lastFolder_.hostDir;
+  std::string_view name = path.substr(folderLength);
+  // Most names hold no blank and no final dot, which DOS would not count.
+  if (!name.empty() && name.back() != '.' && name.find(' ') == std::string_view::npos)
+    out.name.assign(name);
+  else
+    out.name = NormaliseComponent(name);
+  out.listing = listing;
+  out.index = listing->Find(out.name);
+  out.hostPath.clear();
+  if (out.index >= 0 && wantHostPath)
+    out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
+  return true;
+}
+
 int DosServices::Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath) {
   std::size_t folderLength = parentOnly ? FolderPartLength(path) : 0;
   if (folderLength > 0 && !lastFolder_.prefix.empty() &&
       path.substr(0, folderLength) == lastFolder_.prefix) {
-    int error = 0;
-    HostListing* listing = nullptr;
-    // The listing the memo points at while no listing has been replaced or dropped since.
-    if (lastFolder_.generation == generation_ && lastFolder_.listing &&
-        NowMs() - lastFolder_.listing->checkedAtMs < kTrustMs) {
-      listing = lastFolder_.listing;
-    } else if ((listing = Listing(lastFolder_.hostDir, error)) && !lastFolder_.prefix.empty()) {
-      lastFolder_.listing = listing;
-      lastFolder_.generation = generation_;
-    }
-    if (listing && !lastFolder_.prefix.empty()) {
-      out.drive = lastFolder_.drive;
-      out.hostDir = lastFolder_.hostDir;
-      std::string_view name = path.substr(folderLength);
-      // Most names hold no blank and no final dot, which DOS would not count.
-      if (!name.empty() && name.back() != '.' && name.find(' ') == std::string_view::npos)
-        out.name.assign(name);
-      else
-        out.name = NormaliseComponent(name);
-      out.listing = listing;
-      out.index = listing->Find(out.name);
-      out.hostPath.clear();
-      if (out.index >= 0 && wantHostPath)
-        out.hostPath = JoinHost(out.hostDir, listing->entries[out.index].hostName);
-      return 0;
-    }
+    if (ResolveInLastFolder(path, folderLength, out, wantHostPath)) return 0;
     lastFolder_ = FolderMemo{};
   }
   ParsedPath parsed = ParseDosPath(path, machine_.defaultDrive);
@@ -623,15 +709,10 @@ std::size_t DosServices::SearchPosition() const {
 int DosServices::FindFirstOf(std::string_view spec, uint16_t attributes,
                              const std::vector<std::string>* extensions) {
   lastFailure_ = HostFailure{};
-  // One search kept from call to call, emptied: a find of one name costs no allocation then.
+  // One search kept from call to call.
   if (!search_) search_ = std::make_unique<Search>();
   Search* search = search_.get();
-  search->dots.clear();
-  search->listing.reset();
-  search->matches.clear();
-  search->positions.clear();
-  search->next = 0;
-  search->position = 0;
+  search->Clear();
   detailsPending_ = false;
   Resolved where;
   if (int status = Resolve(spec, true, where, false)) return status;
@@ -645,63 +726,17 @@ int DosServices::FindFirstOf(std::string_view spec, uint16_t attributes,
       wildcard || !where.listing ? Listing(where.hostDir, error, wildcard) : where.listing;
   if (!listing) return error;
   std::string fcbPattern = FcbForm(pattern);
-  auto wanted = [&](const HostEntry& e) {
-    uint8_t attr = (e.directory ? kAttrDirectory : 0) | (e.hostName[0] == '.' ? kAttrHidden : 0);
-    return (attr & ~attributes & (kAttrDirectory | kAttrHidden | kAttrSystem)) == 0;
-  };
   bool atRoot = where.drive >= 0 && where.hostDir == machine_.drives[where.drive]->hostRoot;
-  if (wildcard && !atRoot && FcbMatches(fcbPattern, ".          ") &&
-      (attributes & kAttrDirectory)) {
-    HostStat st;
-    HostEntry dot;
-    dot.directory = true;
-    if (files_->Stat(where.hostDir, st) == 0) DosStamp(st.mtimeSeconds, dot.dosTime, dot.dosDate);
-    dot.statAtMs = NowMs();
-    dot.hostName = dot.dosName = ".";
-    search->dots.push_back(dot);
-    dot.hostName = dot.dosName = "..";
-    search->dots.push_back(dot);
-  }
+  if (wildcard && !atRoot && FcbMatches(fcbPattern, ".          ") && (attributes & kAttrDirectory))
+    search->dots = DotEntries(*files_, where.hostDir);
   if (wildcard) {
-    const bool everyName = fcbPattern == std::string(11, '?');
-    // The extensions asked for, as keys; "." and ".." have none.
-    std::vector<uint32_t> keys;
-    if (extensions) {
-      for (const auto& extension : *extensions) keys.push_back(PackExtension(extension));
-      std::sort(keys.begin(), keys.end());
-    }
-    auto chosen = [&](uint32_t key) {
-      return !extensions || std::binary_search(keys.begin(), keys.end(), key);
-    };
-    // Every entry the search would report without the choice counts in the positions.
-    uint32_t position = 0;
-    for (std::size_t d = 0; d < search->dots.size(); ++d)
-      if (extensions) search->positions.push_back(++position);
-    if (!chosen(0)) {
-      search->dots.clear();
-      search->positions.clear();
-    }
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-      const HostEntry& e = listing->entries[i];
-      if (!wanted(e) || !(everyName || FcbMatches(fcbPattern, FcbForm(listing->DosName(i)))))
-        continue;
-      ++position;
-      // An entry of another extension is passed over before it is named.
-      if (!chosen(e.extension)) continue;
-      search->matches.push_back(static_cast<uint32_t>(i));
-      if (extensions) search->positions.push_back(position);
-    }
-  } else if (where.index >= 0 && wanted(listing->entries[where.index])) {
+    search->Choose(*listing, fcbPattern, attributes, extensions);
+  } else if (where.index >= 0 && Wanted(listing->entries[where.index], attributes)) {
     search->matches.push_back(static_cast<uint32_t>(where.index));
   }
   if (search->size() == 0) return kDosNoMoreFiles;
   if (!search->matches.empty()) search->listing = SharedListing(where.hostDir);
-  if (dta_) {
-    std::fill(dta_->begin(), dta_->begin() + 21, 0);
-    (*dta_)[0] = static_cast<uint8_t>(where.drive + 1);
-    std::copy(fcbPattern.begin(), fcbPattern.end(), dta_->begin() + 1);
-    (*dta_)[12] = static_cast<uint8_t>(attributes);
-  }
+  if (dta_) StartSearchArea(*dta_, where.drive, fcbPattern, attributes);
   return FillSearchArea();
 }
 

@@ -59,11 +59,6 @@ struct CopyPlan {
   std::string ToHost() const;
 };
 
-// The files that the configuration directory holds for the user (QRX.CFG, QRX.DEF, QRX.BAT and
-// the jukebox slots QRXJUKE0.BOX to QRXJUKE9.BOX): the only ones whose links a write follows, since
-// users keep them in their dotfiles. dosName: upper case, without padding.
-bool IsConfigurationFile(std::string_view dosName);
-
 class DosServices {
  public:
   // machineDir empty: a machine of this process only, never saved. workingDir: the host folder
@@ -80,6 +75,16 @@ class DosServices {
   // default drive, with the process's working directory as its current directory. Null with a
   // message when the machine directory cannot be read.
   static std::unique_ptr<DosServices> FromEnvironment(std::string& message);
+
+  // The DOS names of the files that the configuration directory holds for the user, which the
+  // program names (a '#' stands for any digit): the only ones found there when the machine names
+  // it, and the only ones whose links a write follows, since users keep them in their dotfiles.
+  // None until the program names them.
+  void SetConfigurationFiles(std::vector<std::string> names) {
+    configurationFiles_ = std::move(names);
+  }
+  // dosName: upper case, without padding.
+  bool IsConfigurationFile(std::string_view dosName) const;
 
   // INT 21h AH=1Ah: the search area of the following find calls. With namesFirst, an entry that
   // a search with wildcards reports and that has not been looked at lately comes with its name
@@ -170,12 +175,18 @@ class DosServices {
   struct Search;
   // out: a fresh Resolved. wantHostPath false: out.hostPath is left empty (a search needs none).
   int Resolve(std::string_view path, bool parentOnly, Resolved& out, bool wantHostPath = true);
+  // Resolve of a name in the folder that the path before it named last time (folderLength
+  // bytes of it, the same as then), from the listing remembered; false when there is none.
+  bool ResolveInLastFolder(std::string_view path, std::size_t folderLength, Resolved& out,
+                           bool wantHostPath);
   // The host folder of components below a drive's root, or below the folder relativeTo.
   int ResolveDirectory(int drive, const std::vector<std::string>& components,
                        const std::string* relativeTo, std::string& hostDir);
   int DriveRootStatus(int drive) const;
   // The listing of a folder; fresh: its entries looked at less than a second ago.
   HostListing* Listing(const std::string& hostDir, int& error, bool fresh = false);
+  // Keeps a new listing (dropping the oldest when there are many), with the folder's names.
+  HostListing* StoreListing(std::shared_ptr<HostListing> listing);
   // The same listing as a share that outlives a change of the folder (an enumeration's).
   std::shared_ptr<HostListing> SharedListing(const std::string& hostDir);
   // An entry of a listing, its size and time looked at again when they are old.
@@ -201,6 +212,7 @@ class DosServices {
   MachineState machine_;
   std::string machineDir_;
   std::string workingDir_;
+  std::vector<std::string> configurationFiles_;
   HostFiles* files_;
   HostFailure lastFailure_;
   SearchArea* dta_ = nullptr;

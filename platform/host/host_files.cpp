@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "platform/host/write_all.h"
 
@@ -200,16 +202,22 @@ int FinishCopy(int out, const struct stat& source) {
 
 class RealFiles : public HostFiles {
  public:
+  ~RealFiles() override {
+    if (folder_.fd >= 0) close(folder_.fd);
+  }
+
   int Stat(const std::string& path, HostStat& out) override {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return errno;
+    auto [dirFd, name] = At(path);
+    if (fstatat(dirFd, name, &st, 0) != 0) return errno;
     out = FromStat(st);
     return 0;
   }
 
   int LinkStat(const std::string& path, HostStat& out) override {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return errno;
+    auto [dirFd, name] = At(path);
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     out = FromStat(st);
     return 0;
   }
@@ -217,9 +225,17 @@ class RealFiles : public HostFiles {
   int List(const std::string& folder, std::vector<HostFolderEntry>& entries,
            bool kindsOnly) override {
     entries.clear();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return errno;
-    int dirFd = dirfd(dir);
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return errno;
+    int dirFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = dirFd < 0 ? nullptr : fdopendir(dirFd);
+    if (!dir) {
+      int error = errno;
+      if (dirFd >= 0) close(dirFd);
+      close(folderFd);
+      return error;
+    }
+    KeepOpen(folder, folderFd);
     while (struct dirent* e = readdir(dir)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       if (IsTemporaryName(e->d_name)) {
@@ -244,7 +260,8 @@ class RealFiles : public HostFiles {
   int Read(const std::string& path, std::size_t maxBytes, std::size_t sizeHint,
            std::string& bytes) override {
     bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    auto [dirFd, name] = At(path);
+    int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     bytes.resize(std::min(maxBytes, sizeHint));
     std::size_t got = 0;
@@ -325,6 +342,41 @@ class RealFiles : public HostFiles {
     if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     return 0;
   }
+
+ private:
+  // The folder listed last stays open, and the entries in it are looked at and read relative to
+  // it: a scan's look at each file and its read cost a lookup of one name, not a walk of the
+  // whole path. The names are those of the folder that was listed; a new listing, which the
+  // DOS services make when the folder's path leads elsewhere, opens the folder again.
+  struct OpenFolder {
+    std::string path;
+    int fd = -1;
+  };
+
+  void KeepOpen(const std::string& folder, int fd) {
+    if (folder_.fd >= 0) close(folder_.fd);
+    folder_.path = folder;
+    folder_.fd = fd;
+  }
+
+  // The open folder and the name in it of a path of one of its entries; else AT_FDCWD and the
+  // path as it is.
+  std::pair<int, const char*> At(const std::string& path) const {
+    const std::string& dir = folder_.path;
+    if (folder_.fd < 0 || dir.empty() || path.compare(0, dir.size(), dir) != 0)
+      return {AT_FDCWD, path.c_str()};
+    std::size_t start = dir.size();
+    if (dir.back() != '/') {
+      if (path.size() <= start || path[start] != '/') return {AT_FDCWD, path.c_str()};
+      ++start;
+    }
+    std::string_view name = std::string_view(path).substr(start);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+      return {AT_FDCWD, path.c_str()};
+    return {folder_.fd, path.c_str() + start};
+  }
+
+  OpenFolder folder_;
 };
 
 }  // namespace

@@ -60,9 +60,12 @@ bool Convert(bool toUtf8, std::string_view in, std::string& out) {
   return ok;
 }
 
+constexpr unsigned kRulePiece = 0x86A3;  // the PC-98's horizontal rule, two cells wide
+constexpr std::string_view kRuleCell = "\xE2\x94\x81";  // U+2501, one cell of it
+
 // Codes of the PC-98 character set that CP932 lacks.
 std::optional<std::string> Pc98Glyph(unsigned code) {
-  if (code == 0x86A3) return std::string("\xE2\x94\x81\xE2\x94\x81");  // two cells of U+2501
+  if (code == kRulePiece) return std::string(kRuleCell) + std::string(kRuleCell);
   return std::nullopt;
 }
 
@@ -321,6 +324,26 @@ bool Utf8ToSjis(std::string_view utf8, std::string& sjis) {
 
 bool SjisToUtf8Exact(std::string_view sjis, std::string& utf8) {
   return Convert(true, sjis, utf8);
+}
+
+std::string PrintableUtf8(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    Utf8Step step = NextUtf8(bytes, i);
+    const bool control = step.cp < 0x20 || (step.cp >= 0x7F && step.cp < 0xA0);
+    if (step.length == 0 || step.truncated || control || IsInvisible(step.cp)) {
+      out += Utf8Of(0xFFFD);
+      i += std::max<std::size_t>(step.length, 1);
+      continue;
+    }
+    out += bytes.substr(i, step.length);
+    i += step.length;
+  }
+  return out;
+}
+
+std::string HalfGlyph(unsigned code) {
+  return code == kRulePiece ? std::string(kRuleCell) : std::string(" ");
 }
 
 std::string Utf8Of(char32_t cp) {

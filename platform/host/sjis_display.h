@@ -28,6 +28,15 @@ TitleEncoding GuessTitleEncoding(std::string_view bytes);
 // what is shown in fewer cells is followed by blanks, and what does not fit is left out.
 std::vector<Glyph> TitleGlyphs(std::string_view bytes);
 
+// What one cell shows of a double-byte character whose other half is gone: one cell of the
+// line for a rule piece, a blank for any other character, no half of which reads alone.
+std::string HalfGlyph(unsigned code);
+
+// A host name or other outside text for a line of the terminal: its UTF-8 kept, and every byte
+// that does not decode, every control character and every invisible one shown as U+FFFD, so
+// that no name can move the cursor, change the colours or hide a part of the line.
+std::string PrintableUtf8(std::string_view bytes);
+
 // The UTF-8 form of one code point.
 std::string Utf8Of(char32_t cp);
 

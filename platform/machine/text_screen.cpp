@@ -36,15 +36,19 @@ void TextScreen::Changed(int firstRow, int lastRow) {
 }
 
 void TextScreen::Print(std::string_view text) {
-  // Text written over one half of a double-byte character leaves the other half blank, as no
-  // half of a character can be shown alone.
+  // Text written over one half of a double-byte character leaves the other half on its own: the
+  // display shows what can be shown of that half (a piece of a rule stays a piece of the rule).
   const int first = column_ - 1;
   const int last = first + static_cast<int>(text.size()) - 1;
   if (!text.empty() && !pendingWrap_ && last < kScreenColumns) {
     auto& row = cells_[row_ - 1];
     auto lead = LeadCells(row);
-    if (first > 0 && lead[first - 1]) row[first - 1].code = ' ';
-    if (lead[last] && last + 1 < kScreenColumns) row[last + 1].code = ' ';
+    auto leaveHalf = [&row](int kept, int leadCell) {
+      row[kept].halfOf = static_cast<uint16_t>(row[leadCell].code << 8 | row[leadCell + 1].code);
+      row[kept].code = ' ';
+    };
+    if (first > 0 && lead[first - 1]) leaveHalf(first - 1, first - 1);
+    if (lead[last] && last + 1 < kScreenColumns) leaveHalf(last + 1, last);
   }
   for (char c : text) {
     if (pendingWrap_) {
@@ -134,6 +138,8 @@ std::vector<Glyph> TextScreen::RowGlyphs(int row) const {
     }
     for (auto& glyph : cells[first].title ? TitleGlyphs(bytes) : SjisRowGlyphs(bytes)) {
       glyph.column += first;
+      const TextCell& cell = cells[glyph.column];
+      if (cell.halfOf != 0 && cell.shown && glyph.cells == 1) glyph.utf8 = HalfGlyph(cell.halfOf);
       glyphs.push_back(std::move(glyph));
     }
     first = end;

@@ -24,6 +24,9 @@ struct TextCell {
   uint8_t colour = 7;  // 0..7, 8..15 reverse video
   bool shown = true;   // false: the hidden attribute, nothing shows in the cell
   bool title = false;  // text from a file, whose encoding the display guesses
+  // The double-byte character of which this cell shows the half that text written over the
+  // other half left (code is then a blank); 0 for a whole cell.
+  uint16_t halfOf = 0;
 };
 
 class TextScreen {

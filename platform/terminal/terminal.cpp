@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,12 +26,23 @@
 #include "platform/host/write_all.h"
 #include "platform/machine/key_codes.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_mouse.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_picture.h"
 #include "platform/terminal/terminal_render.h"
 
 namespace kv {
 namespace {
+
+// sgr0 without a choice of character set at its start or end (xterm's "ESC(B").
+std::string WithoutCharacterSet(const std::string& reset) {
+  static constexpr std::string_view kAscii = "\x1b(B";
+  std::string_view rest = reset;
+  if (rest.substr(0, kAscii.size()) == kAscii) rest.remove_prefix(kAscii.size());
+  if (rest.size() >= kAscii.size() && rest.substr(rest.size() - kAscii.size()) == kAscii)
+    rest.remove_suffix(kAscii.size());
+  return rest.size() < reset.size() && !rest.empty() ? std::string(rest) : std::string();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,7 +76,16 @@ constexpr int kKittyModifierFlags = 2 | 8;
 // plain colours are back. The exchange makes a second restoration a no-op.
 std::atomic<bool> gActive{false};
 std::atomic<int> gTtyFd{-1};
+
+// What a line feed written to the terminal does to the column: 1, it goes to the first (the
+// driver's ONLCR makes it a return and a line feed); 0, it stays; -1, not known.
+int NewlineReturns() {
+  struct termios modes {};
+  if (tcgetattr(gTtyFd, &modes) != 0) return -1;
+  return (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR) ? 1 : 0;
+}
 std::atomic<bool> gKittyPushed{false};
+std::atomic<bool> gMouseOn{false};
 // What puts the terminal's colours and cursor back (sgr0, cnorm), kept where a signal handler can
 // write it; and what deletes our picture where the terminal shows it as an image.
 char gPlainCode[96] = {};
@@ -95,6 +116,7 @@ void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
   if (gKittyPushed.exchange(false) && fd >= 0) WriteAll(fd, kKittyPop);
+  if (gMouseOn.exchange(false) && fd >= 0) WriteAll(fd, kMouseOff);
   // Our launcher gone, the shell may have the terminal already: the modes are set all the same,
   // where SIGTTOU would stop us for good.
   sigset_t ttou, before;
@@ -182,6 +204,9 @@ struct Terminal::Impl {
   // Keyboard.
   bool kitty = false;                // the kitty keyboard protocol is on: raw bytes, our decoder
   bool kittyModifierEvents = false;  // ... and it reports the modifier keys themselves
+  bool mouse = false;                // the terminal was asked to report the mouse
+  bool acceptMouse = false;          // the program takes mouse keys now; others are dropped
+  bool TakesMouse() const { return mouse && acceptMouse; }
   int modifiersDown = 0;
   std::string unread;  // raw bytes not yet decoded
   std::deque<QueuedKey> queue;
@@ -197,6 +222,7 @@ struct Terminal::Impl {
   bool probing = false;
   bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
   bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
+  bool sixelAnswered = false;     // the device attributes name sixel graphics
   bool attributesAnswered = false;
   bool dropKeysUntilAnswered = false;
   std::string questions;  // not sent yet: they go out with the first bytes sent
@@ -226,6 +252,16 @@ struct Terminal::Impl {
   bool imageSent = false;     // the terminal holds the image
   bool imagePlaced = false;   // ... and shows it
   bool pictureStale = false;  // drawn for another kind of terminal than the answers tell
+  // The terminal draws sixel graphics: a picture is drawn at the terminal's own pixels, the text
+  // over it, and a cell that the text gives back to the picture gets its piece drawn again.
+  bool sixelGraphics = false;
+  int cellWidth = 0;  // the terminal's cell in pixels; 0 where it does not tell (cells then)
+  int cellHeight = 0;
+  // The rows a sixel picture covers: never the terminal's last row, where a terminal that puts
+  // the cursor below an image would scroll.
+  int sixelRows = 0;
+  std::vector<uint8_t> pageRgb;  // the shown page's pixels, for its sixel bands
+  bool sixelPageDue = false;     // the whole page is to be drawn
   std::array<CellStyle, 16> textStyles{};
   std::array<CellStyle, kHardwareColours> graphicsStyles{};
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
@@ -262,10 +298,15 @@ struct Terminal::Impl {
   void PumpCurses(int waitMs);
   void PumpRaw(int waitMs);
   void DecodeRaw(bool atEnd);
-  void HandleEscape();
+  // Decodes a sequence that begins with bytes (an ESC that curses handed back, or the start of a
+  // mouse report that it took).
+  void HandleEscape(std::string bytes = "\x1b");
   void Handle(const KeyEvent& event);
 
   void Flush();
+  bool FlushGraphics();
+  void FlushImage(bool pictureImage);
+  void FlushRows(bool everything);
   void BusyFlush();
   void BusyPoll();
   void WaitUntilLargeEnough();
@@ -274,6 +315,9 @@ struct Terminal::Impl {
   void SetGraphicsColours();
   CellStyle StyleOf(const ScreenGlyph& glyph) const;
   void ComposeRow(int row, OutputRow& wanted);
+  void MeasureCells();
+  bool SixelsShown() const;
+  int DrawSixels(int count);
   void PrintRows() const;
 };
 
@@ -320,6 +364,12 @@ bool Terminal::Impl::Start() {
   if (tigetstr("smkx") == nullptr || tigetstr("smkx") == reinterpret_cast<char*>(-1)) refresh();
 
   StartProbe();
+  const char* noMouse = std::getenv(std::string(kNoMouseVariable).c_str());
+  if (noMouse == nullptr || *noMouse == '\0') {
+    mouse = true;
+    gMouseOn = true;
+    WriteAll(fileno(tty), kMouseOn);
+  }
   redrawAll = true;
   return true;
 }
@@ -360,9 +410,25 @@ void Terminal::Impl::SetUpOutput() {
   codes.moveTo = code("cup");
   codes.forward = code("cuf");
   codes.forwardOne = code("cuf1");
+  codes.back = code("cub");
+  codes.backOne = code("cub1");
+  codes.down = code("cud");
+  codes.downOne = code("cud1");
+  codes.up = code("cuu");
+  codes.upOne = code("cuu1");
+  codes.reverseIndex = code("ri");
+  codes.carriageReturn = code("cr");
+  codes.column = code("hpa");
+  if (codes.downOne == "\n") {
+    // A line feed is a step down only where what it does to the column is known.
+    int returns = NewlineReturns();
+    if (returns < 0) codes.downOne.clear();
+    codes.downReturns = returns > 0;
+  }
   codes.clearScreen = code("clear");
   codes.clearToEnd = code("el");
   codes.reset = code("sgr0");
+  codes.shortReset = WithoutCharacterSet(codes.reset);
   codes.bold = code("bold");
   codes.reverse = code("rev");
   if (colours) {
@@ -414,6 +480,7 @@ void Terminal::Impl::StartProbe() {
   probeSent = false;
   keyboardAnswered = false;
   graphicsAnswered = false;
+  sixelAnswered = false;
   attributesAnswered = false;
 }
 
@@ -441,6 +508,11 @@ void Terminal::Impl::FinishProbe() {
     kittyGraphics = true;
     pictureStale = true;  // a picture shown in cells comes again as an image
   }
+  // The kitty protocol's one image is the better path where a terminal has both.
+  if (sixelAnswered && colours && !kittyGraphics && !sixelGraphics && SixelsAvailable()) {
+    sixelGraphics = true;
+    pictureStale = true;
+  }
   if (keyboardAnswered) {
     kitty = true;
     keypad(keys, FALSE);  // raw bytes, decoded by us
@@ -463,6 +535,7 @@ void Terminal::Impl::Stop() {
   state = State::kFinished;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(fileno(tty), kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(fileno(tty), kMouseOff);
     HandOver(true);
     endwin();
   }
@@ -491,6 +564,7 @@ void Terminal::Impl::Pause() {
   paused = true;
   if (gActive.exchange(false)) {
     if (gKittyPushed.exchange(false)) WriteAll(gTtyFd, kKittyPop);
+    if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
     GiveLineModes(gTtyFd);
@@ -521,6 +595,10 @@ void Terminal::Impl::Resume() {
     gKittyPushed = true;
     WriteAll(gTtyFd, kKittyPush);
   }
+  if (mouse) {
+    gMouseOn = true;
+    WriteAll(gTtyFd, kMouseOn);
+  }
   redrawAll = true;
 }
 
@@ -531,6 +609,7 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
   switch (event.kind) {
     case KeyEvent::Kind::kKey:
       if (dropKeysUntilAnswered) return;
+      if (!TakesMouse() && IsMouseKey(event.key)) return;
       if (kitty && !event.shift) modifiersDown &= ~kShiftBits;
       if (absorbing != ShiftedArrow::kNone && event.shifted == absorbing && queue.empty()) {
         ++repeats;
@@ -563,7 +642,10 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
       kittyModifierEvents = kitty && (event.value & kKittyModifierFlags) == kKittyModifierFlags;
       return;
     case KeyEvent::Kind::kDeviceAttributes:
-      if (probing) attributesAnswered = true;
+      if (probing) {
+        attributesAnswered = true;
+        sixelAnswered = event.value == 1;
+      }
       return;
     case KeyEvent::Kind::kGraphicsAnswer:
       if (probing && event.image == kKittyQueryImage && event.value == 1) graphicsAnswered = true;
@@ -600,7 +682,11 @@ void Terminal::Impl::PumpCurses(int waitMs) {
     wint_t ch = 0;
     int rc = wget_wch(keys, &ch);
     if (rc == ERR) return;
-    if (rc == KEY_CODE_YES) {
+    if (rc == KEY_CODE_YES && ch == KEY_MOUSE) {
+      // Where terminfo names the mouse report's start, curses takes it: the rest is ours.
+      const char* start = tigetstr("kmous");
+      HandleEscape(start != nullptr && start != reinterpret_cast<char*>(-1) ? start : "\x1b[M");
+    } else if (rc == KEY_CODE_YES) {
       const char* name = keyname(static_cast<int>(ch));
       Handle(CursesKeyEvent(name != nullptr ? name : ""));
     } else if (ch == 0x1B) {
@@ -614,8 +700,7 @@ void Terminal::Impl::PumpCurses(int waitMs) {
 // ncurses hands back an ESC when what follows is no key it knows: a modified key that terminfo
 // lacks, or a late answer of the terminal. Such a sequence is decoded here, so that it never
 // reads as ESC and a row of letters.
-void Terminal::Impl::HandleEscape() {
-  std::string bytes = "\x1b";
+void Terminal::Impl::HandleEscape(std::string bytes) {
   DecodedInput decoded;
   for (;;) {
     decoded = DecodeInputBytes(bytes, false);
@@ -714,6 +799,8 @@ CellStyle Terminal::Impl::StyleOf(const ScreenGlyph& glyph) const {
 void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
   // Beneath an image of the page, the blank cells show it: no lines, no cells of the picture.
   static const GraphicsCells kNoGraphics{};
+  // Over a sixel picture the lines and the picture's cells are the picture's own pixels.
+  const bool sixelRow = SixelsShown() && row <= sixelRows;
   if (pictureShown && kittyGraphics) {
     ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
@@ -725,9 +812,69 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
     if (glyph.column < 0 || glyph.column >= kScreenColumns) continue;
     // A two-cell glyph that the row's end would cut shows as a blank.
     if (glyph.cells == 2 && glyph.column + 1 >= kScreenColumns) continue;
+    if (sixelRow && glyph.graphics) {
+      wanted[glyph.column] = OutputCell::Image();
+      continue;
+    }
     wanted[glyph.column] = OutputCell::Glyph(glyph.utf8, glyph.cells, StyleOf(glyph));
     if (glyph.cells == 2) wanted[glyph.column + 1] = OutputCell::RightHalf();
   }
+}
+
+// The terminal's cell in pixels, as it tells the size of its window; and the rows a sixel picture
+// may cover.
+void Terminal::Impl::MeasureCells() {
+  struct winsize size {};
+  cellWidth = cellHeight = 0;
+  if (ioctl(fileno(tty), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  cellWidth = size.ws_xpixel / size.ws_col;
+  cellHeight = size.ws_ypixel / size.ws_row;
+  sixelRows = size.ws_row > kScreenRows ? kScreenRows : kScreenRows - 1;
+}
+
+bool Terminal::Impl::SixelsShown() const {
+  return pictureShown && sixelGraphics && cellWidth > 0 && cellHeight > 0;
+}
+
+// The picture's sixels before the rows of a flush are written: the whole page when it is new,
+// else a band over each run of rows where a cell goes back to showing the picture. The rows
+// that a band's last pixels reach into are written again too. Returns the count of rows to
+// write.
+int Terminal::Impl::DrawSixels(int count) {
+  if (sixelPageDue) {
+    sixelPageDue = false;
+    output->MoveTo(0, 0, bytes);
+    bytes += SixelBand(pageRgb, 0, sixelRows, cellWidth, cellHeight, false);
+    output->Forget();  // where the cursor stands after an image differs between terminals
+    for (int row = 0; row < sixelRows; ++row) output->Painted(row);
+    return count;
+  }
+  std::array<bool, kScreenRows> due{}, listed{};
+  for (int i = 0; i < count; ++i) {
+    const int row = changedRows[i];
+    listed[row] = true;
+    due[row] = row < sixelRows && output->Uncovers(row, wanted[row]);
+  }
+  for (int row = 0; row < sixelRows;) {
+    if (!due[row]) {
+      ++row;
+      continue;
+    }
+    int last = row;
+    while (last + 1 < sixelRows && due[last + 1]) ++last;
+    const bool overflow = last + 1 < sixelRows;
+    output->MoveTo(row, 0, bytes);
+    bytes += SixelBand(pageRgb, row, last - row + 1, cellWidth, cellHeight, overflow);
+    output->Forget();
+    for (int k = row; k <= last; ++k) output->Painted(k);
+    if (overflow) {
+      output->Overdrawn(last + 1);
+      if (!listed[last + 1]) changedRows[count++] = last + 1;
+      listed[last + 1] = true;
+    }
+    row = last + 1;
+  }
+  return count;
 }
 
 void Terminal::Impl::Send() {
@@ -810,13 +957,27 @@ void Terminal::Impl::Flush() {
     output->Forget();
     output->Clear(bytes);
     imagePlaced = false;
+    MeasureCells();
+    sixelPageDue = true;
   }
+  if (FlushGraphics()) everything = true;
+  if (!everything && screen.generation() == textGeneration) {
+    Send();
+    return;
+  }
+  textGeneration = screen.generation();
+  FlushRows(everything);
+  Send();
+}
 
-  // The graphics are known to have changed from their counters, and drawn again only then.
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
   const GraphicsMemory& graphics = screen.graphics();
   int page = graphics.displayPage();
   bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
   bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
+  bool everything = graphicsChanged || paletteChanged;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -839,9 +1000,19 @@ void Terminal::Impl::Flush() {
       imageSent = imagePlaced = false;
     } else {
       pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(terminalColours));
+      if (sixelGraphics) {
+        pageRgb = PageRgb(graphics, page);
+        sixelPageDue = true;
+      }
     }
   }
-  const bool pictureImage = pictureShown && kittyGraphics;
+  FlushImage(pictureShown && kittyGraphics);
+  return everything;
+}
+
+// The picture as one image of the kitty graphics protocol: sent once, placed at the top left,
+// deleted when the page shows no picture any more.
+void Terminal::Impl::FlushImage(bool pictureImage) {
   if (pictureImage && !imageSent) {
     bytes += image;
     imageSent = true;
@@ -857,13 +1028,10 @@ void Terminal::Impl::Flush() {
     imageSent = imagePlaced = false;
     gImageShown = false;
   }
-  if (graphicsChanged || paletteChanged) everything = true;
-  if (!everything && screen.generation() == textGeneration) {
-    Send();
-    return;
-  }
-  textGeneration = screen.generation();
+}
 
+// The rows whose text changed (every row when everything), composed and written.
+void Terminal::Impl::FlushRows(bool everything) {
   int count = 0;
   for (int row = 1; row <= kScreenRows; ++row) {
     if (!everything && shownRows[row - 1] == screen.rowGeneration(row)) continue;
@@ -871,6 +1039,7 @@ void Terminal::Impl::Flush() {
     ComposeRow(row, wanted[row - 1]);
     changedRows[count++] = row - 1;
   }
+  if (SixelsShown()) count = DrawSixels(count);
   // A row that goes on in the colours that are on comes first: the cursor bar that moves down is
   // written before the row it left, and no colour is set twice.
   for (int done = 0; done < count; ++done) {
@@ -884,7 +1053,6 @@ void Terminal::Impl::Flush() {
     std::swap(changedRows[done], changedRows[pick]);
     output->Row(changedRows[done], wanted[changedRows[done]], bytes);
   }
-  Send();
 }
 
 // The screen drawn while an operation runs and polls without waiting: not more often than a
@@ -937,6 +1105,9 @@ std::string Terminal::ReadKey(int waitMs) {
       if (t.redrawAll) t.Flush();
     }
   }
+  // A mouse report that came while the program took them is no key for a question.
+  while (!t.TakesMouse() && !t.queue.empty() && IsMouseKey(t.queue.front().key))
+    t.queue.pop_front();
   if (t.queue.empty()) return {};
   Impl::QueuedKey next = std::move(t.queue.front());
   t.queue.pop_front();
@@ -1018,6 +1189,10 @@ void Terminal::ResetKeyboard() {
 
 void Terminal::Pause() {
   impl_->Pause();
+}
+
+void Terminal::AcceptMouse(bool on) {
+  impl_->acceptMouse = on;
 }
 
 bool Terminal::KeyWasRead() const {

@@ -25,6 +25,7 @@ class Terminal : public KeyInput {
   bool ShiftHeld() override;
   bool CtrlHeld() override;
   void ResetKeyboard() override;
+  void AcceptMouse(bool on) override;
 
   // Hands the terminal to a program that the selector runs while it stays (the command
   // interpreter): the terminal is back in its normal modes, and the Ctrl+C or Ctrl+\ that the

@@ -8,6 +8,7 @@
 
 #include "platform/host/sjis_display.h"
 #include "platform/machine/key_codes.h"
+#include "platform/terminal/terminal_mouse.h"
 
 namespace kv {
 namespace {
@@ -279,6 +280,10 @@ KeyEvent CsiKey(std::string_view params, char final) {
     if (params[0] == '?' && final == 'c') {
       KeyEvent event;
       event.kind = KeyEvent::Kind::kDeviceAttributes;
+      // After the class of terminal, the features: 4 is sixel graphics.
+      Parameters attributes(params.substr(1));
+      for (std::size_t i = 1; attributes.Get(i, 0, -1) >= 0; ++i)
+        if (attributes.Get(i, 0, -1) == kSixelAttribute) event.value = 1;
       return event;
     }
     if (params[0] == '?' && final == 'u') {
@@ -353,6 +358,11 @@ KeyEvent Ss3Key(int modifierCode, char final) {
     return Key(std::string(1, kKeypad[final - 'j']));
   }
   return Nothing();
+}
+
+// A mouse report: a key when it is one the program uses, else nothing.
+KeyEvent MouseEvent(std::string key) {
+  return key.empty() ? Nothing() : Key(std::move(key));
 }
 
 DecodedInput Complete(std::size_t used, KeyEvent event) {
@@ -436,6 +446,13 @@ DecodedInput DecodeEscape(std::string_view bytes, bool atEnd) {
       return Complete(4, FunctionKeyEvent(letter - 'A' + 1, false));
     return Complete(4, Nothing());
   }
+  // An X10 mouse report: ESC [ M and three bytes.
+  if (bytes.size() >= 3 && bytes[2] == 'M') {
+    if (bytes.size() < 6) return unfinished();
+    return Complete(6, MouseEvent(X10MouseKey(static_cast<unsigned char>(bytes[3]),
+                                              static_cast<unsigned char>(bytes[4]),
+                                              static_cast<unsigned char>(bytes[5]))));
+  }
   std::size_t i = 2;
   while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   std::size_t paramsEnd = i;
@@ -444,6 +461,9 @@ DecodedInput DecodeEscape(std::string_view bytes, bool atEnd) {
   auto final = static_cast<unsigned char>(bytes[i]);
   if (final < 0x40 || final > 0x7E) return Complete(i, Nothing());  // broken: drop up to here
   if (paramsEnd != i) return Complete(i + 1, Nothing());            // intermediates: not a key
+  if (paramsEnd > 2 && bytes[2] == '<')
+    return Complete(
+        i + 1, MouseEvent(SgrMouseKey(bytes.substr(3, paramsEnd - 3), static_cast<char>(final))));
   return Complete(i + 1, CsiKey(bytes.substr(2, paramsEnd - 2), static_cast<char>(final)));
 }
 

@@ -39,7 +39,14 @@ OutputCell OutputCell::RightHalf() {
   return cell;
 }
 
+OutputCell OutputCell::Image() {
+  OutputCell cell;
+  cell.image = true;
+  return cell;
+}
+
 bool OutputCell::LooksLike(const OutputCell& other) const {
+  if (image || other.image) return image == other.image;
   if (cells != other.cells || text() != other.text()) return false;
   if (cells == 0) return true;    // the glyph to its left decides
   if (length == 0) return false;  // not known
@@ -77,14 +84,35 @@ const std::string& TerminalOutput::Colour(bool foreground, int colour) {
   return directColour_;
 }
 
+bool TerminalOutput::Uncovers(int row, const OutputRow& wanted) const {
+  for (int column = 0; column < kScreenColumns; ++column)
+    if (wanted[column].image && !shown_[row][column].image) return true;
+  return false;
+}
+
+void TerminalOutput::Painted(int row) {
+  shown_[row].fill(OutputCell::Image());
+}
+
+void TerminalOutput::Overdrawn(int row) {
+  for (auto& cell : shown_[row])
+    if (!cell.image) cell = OutputCell{};
+}
+
 void TerminalOutput::Forget() {
   cursorKnown_ = false;
   styleKnown_ = false;
+  charsetKnown_ = false;
+}
+
+std::string TerminalOutput::Reset() const {
+  return charsetKnown_ && !codes_.shortReset.empty() ? codes_.shortReset : codes_.reset;
 }
 
 void TerminalOutput::Plain(std::string& out) {
   if (styleKnown_ && kv::Plain(style_)) return;
   out += codes_.reset;
+  charsetKnown_ = true;
   style_ = CellStyle{};
   styleKnown_ = true;
 }
@@ -120,16 +148,64 @@ bool TerminalOutput::GapAgain(int row, int from, int to, std::size_t limit,
   return true;
 }
 
+// n steps of one code, or one code of n steps, whichever is shorter; empty when there is none.
+std::string TerminalOutput::Steps(const std::string& many, const std::string& one, int n) const {
+  std::string best = many.empty() ? std::string() : Format(many, n);
+  if (!one.empty() && (best.empty() || one.size() * static_cast<std::size_t>(n) < best.size())) {
+    best.clear();
+    for (int i = 0; i < n; ++i) best += one;
+  }
+  return best;
+}
+
+// The shortest way along the row from one column to another: steps, the column's own code,
+// the cells between written again, or back to the start of the row and on from there.
+// "\x01" when there is none (longer than any way there is).
+std::string TerminalOutput::AlongRow(int row, int from, int to) const {
+  static const std::string kNone(64, '\x01');
+  if (from == to) return {};
+  std::string best = codes_.column.empty() ? kNone : Format(codes_.column, to);
+  auto consider = [&best](std::string way) {
+    if (!way.empty() && way.size() < best.size()) best = std::move(way);
+  };
+  if (to > from) {
+    consider(to - from == 1 && !codes_.forwardOne.empty() ? codes_.forwardOne
+                                                          : Steps(codes_.forward, {}, to - from));
+    consider(Steps({}, codes_.forwardOne, to - from));
+    std::string again;
+    if (GapAgain(row, from, to, best.size(), again)) consider(std::move(again));
+    return best;
+  }
+  consider(Steps(codes_.back, codes_.backOne, from - to));
+  if (!codes_.carriageReturn.empty()) {
+    std::string home = AlongRow(row, 0, to);
+    if (home.size() < kNone.size()) consider(codes_.carriageReturn + home);
+  }
+  return best;
+}
+
 void TerminalOutput::MoveCursor(int row, int column, std::string& out) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
   std::string best = Format(codes_.moveTo, row, column);
-  if (cursorKnown_ && cursorRow_ == row && column > cursorColumn_) {
-    std::string step = column - cursorColumn_ == 1 && !codes_.forwardOne.empty()
-                           ? codes_.forwardOne
-                           : Format(codes_.forward, column - cursorColumn_);
-    if (!step.empty() && step.size() < best.size()) best = std::move(step);
-    std::string again;
-    if (GapAgain(row, cursorColumn_, column, best.size(), again)) best = std::move(again);
+  if (cursorKnown_) {
+    auto consider = [&best](const std::string& rows, const std::string& along) {
+      if ((rows.empty() && along.empty()) || along.find('\x01') != std::string::npos) return;
+      if (rows.size() + along.size() < best.size()) best = rows + along;
+    };
+    const int rows = row - cursorRow_;
+    if (rows == 0) consider({}, AlongRow(row, cursorColumn_, column));
+    if (rows > 0) {
+      std::string down = Steps(codes_.down, codes_.downReturns ? "" : codes_.downOne, rows);
+      if (!down.empty()) consider(down, AlongRow(row, cursorColumn_, column));
+      if (codes_.downReturns && !codes_.downOne.empty())
+        consider(Steps({}, codes_.downOne, rows), AlongRow(row, 0, column));
+    }
+    if (rows < 0) {
+      std::string up = Steps(codes_.up, codes_.upOne, -rows);
+      std::string index = Steps({}, codes_.reverseIndex, -rows);
+      if (up.empty() || (!index.empty() && index.size() < up.size())) up = index;
+      if (!up.empty()) consider(up, AlongRow(row, cursorColumn_, column));
+    }
   }
   out += best;
   cursorKnown_ = true;
@@ -154,47 +230,69 @@ bool TerminalOutput::ContinuesStyle(int row, const OutputRow& wanted) const {
   return false;
 }
 
-void TerminalOutput::SetStyle(const CellStyle& want, bool blank, std::string& out) {
-  if (StyleShows(want, blank)) return;
+// The codes that bring the terminal from style (not known: from anything) to one that shows want;
+// style becomes what they set.
+void TerminalOutput::SetStyleFrom(CellStyle& style, bool known, const CellStyle& want, bool blank,
+                                  std::string& out) {
   const bool foregroundShows = !blank || want.reverse;
   const bool boldShows = !blank;
-  if (!styleKnown_ || (style_.reverse && !want.reverse) ||
-      (boldShows && style_.bold && !want.bold)) {
-    out += codes_.reset;
-    style_ = CellStyle{};
-    styleKnown_ = true;
+  if (!known || (style.reverse && !want.reverse) || (boldShows && style.bold && !want.bold)) {
+    out += Reset();
+    style = CellStyle{};
   }
-  const int foreground = foregroundShows ? want.foreground : style_.foreground;
-  const bool foregroundBack = foreground == kTermDefault && style_.foreground != kTermDefault;
-  const bool backgroundBack = want.background == kTermDefault && style_.background != kTermDefault;
+  const int foreground = foregroundShows ? want.foreground : style.foreground;
+  const bool foregroundBack = foreground == kTermDefault && style.foreground != kTermDefault;
+  const bool backgroundBack = want.background == kTermDefault && style.background != kTermDefault;
   if (foregroundBack || backgroundBack) {
     if (splitDefaults_ && !(foregroundBack && backgroundBack)) {
       out += foregroundBack ? kDefaultForeground : kDefaultBackground;
-      (foregroundBack ? style_.foreground : style_.background) = kTermDefault;
+      (foregroundBack ? style.foreground : style.background) = kTermDefault;
     } else if (!codes_.defaultColours.empty()) {
       out += codes_.defaultColours;
-      style_.foreground = style_.background = kTermDefault;
+      style.foreground = style.background = kTermDefault;
     } else {
-      out += codes_.reset;
-      style_ = CellStyle{};
+      out += Reset();
+      style = CellStyle{};
     }
   }
-  if (foreground != style_.foreground) {
+  if (foreground != style.foreground) {
     out += Colour(true, foreground);
-    style_.foreground = foreground;
+    style.foreground = foreground;
   }
-  if (want.background != style_.background) {
+  if (want.background != style.background) {
     out += Colour(false, want.background);
-    style_.background = want.background;
+    style.background = want.background;
   }
-  if (boldShows && want.bold && !style_.bold) {
+  if (boldShows && want.bold && !style.bold) {
     out += codes_.bold;
-    style_.bold = true;
+    style.bold = true;
   }
-  if (want.reverse && !style_.reverse) {
+  if (want.reverse && !style.reverse) {
     out += codes_.reverse;
-    style_.reverse = true;
+    style.reverse = true;
   }
+}
+
+void TerminalOutput::SetStyle(const CellStyle& want, bool blank, std::string& out) {
+  if (StyleShows(want, blank)) return;
+  // Step by step from the style that is on, or from a reset when that is shorter (ESC[m where
+  // it clears the one colour left on).
+  CellStyle stepped = style_;
+  std::string steps;
+  SetStyleFrom(stepped, styleKnown_, want, blank, steps);
+  if (styleKnown_ && charsetKnown_ && !codes_.shortReset.empty()) {
+    CellStyle afresh;
+    std::string reset = codes_.shortReset;
+    SetStyleFrom(afresh, true, want, blank, reset);
+    if (reset.size() < steps.size()) {
+      steps = std::move(reset);
+      stepped = afresh;
+    }
+  }
+  if (steps.find(codes_.reset) != std::string::npos) charsetKnown_ = true;
+  out += steps;
+  style_ = stepped;
+  styleKnown_ = true;
 }
 
 bool TerminalOutput::Fits(const OutputCell& cell) const {
@@ -207,6 +305,10 @@ void TerminalOutput::Row(int row, const OutputRow& wanted, std::string& out) {
     const OutputCell& cell = wanted[column];
     if (shown[column].LooksLike(cell)) {
       ++column;
+      continue;
+    }
+    if (cell.image) {
+      ++column;  // drawn with the picture, if at all
       continue;
     }
     if (cell.cells == 0) {

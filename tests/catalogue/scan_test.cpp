@@ -5,6 +5,7 @@
 #include "launcher/demo_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/key_codes.h"
+#include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -92,6 +93,21 @@ TEST_F(ScanTest, StopsAt500ListedFilesInDosOrder) {
   EXPECT_EQ(state.fileTable[0].name, "F1000   .MID");
   EXPECT_EQ(state.fileTable[499].name, "F1499   .MID");
   EXPECT_EQ(state.fileTable[500].name, Blanks(12));
+  // Once, after the scan, the StatusArea says how many the list could not hold; the path comes
+  // back after it.
+  EXPECT_EQ(m.Row(1).substr(44), "ファイル 600 個中 500 個を表示");
+  EXPECT_TRUE(state.noticeShown);
+  ShowPath(state);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
+TEST_F(ScanTest, AFullListWithNothingLeftOverNeedsNoNotice) {
+  for (int i = 0; i < 500; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  ScanDirectory(state, "A:\\MUSIC\\");
+  EXPECT_EQ(state.fileCount, 500);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
 }
 
 TEST_F(ScanTest, ExaminesOnly1024EntriesOfAnyKind) {

@@ -6,6 +6,8 @@
 
 #include "frame/error_trap.h"
 #include "platform/machine/key_codes.h"
+#include "screen/list_view.h"
+#include "screen/status_area.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
@@ -197,6 +199,140 @@ TEST_F(MainLoopTest, KDeletesTheCacheOfTheDirectory) {
   m.keys.Push("k");
   Run(state);
   EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+std::string Click(int row, int column) {
+  return MouseKey(MouseAction::kClick, row, column);
+}
+
+TEST_F(MainLoopTest, QAsksTheQuitQuestionEvenWithMarks) {
+  auto& state = WithList(3);
+  m.keys.Push(kKeySpace);
+  m.keys.Push("q");
+  m.keys.Push("n");  // no: the marks stay
+  Run(state);
+  EXPECT_EQ(state.markCount, 1);
+  EXPECT_EQ(m.Row(1).substr(44), "ファイルの指定");
+  m.keys.Push("q");
+  m.keys.Push("y");
+  EXPECT_THROW(MainLoop(state), ProgramEnd);
+  EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
+}
+
+TEST_F(MainLoopTest, SlashFindsAsItIsTypedAndNGoesRoundToTheNextMatch) {
+  auto& state = WithList(30);
+  state.viewTable[5].file.title = Fixed("Blue Moon", kTitleWidth);
+  state.viewTable[25].file.title = Fixed("blue sky", kTitleWidth);
+  state.topIndex = 0;
+  state.cursorRow = 8;
+  m.keys.Push("/");
+  m.keys.PushText("BLUE");
+  EXPECT_THROW(MainLoop(state), ScriptEnded);       // still in the search line
+  EXPECT_EQ(state.topIndex + state.cursorRow, 25);  // at or after the cursor first
+  EXPECT_EQ(m.Row(1).substr(44), "検索:BLUE");
+  m.keys.Push("/");
+  m.keys.PushText("blue");
+  m.keys.Push(kKeyReturn);
+  m.keys.Push("n");  // goes round past the end
+  Run(state);
+  EXPECT_EQ(state.topIndex + state.cursorRow, 5);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+  m.keys.Push("n");
+  Run(state);
+  EXPECT_EQ(state.topIndex + state.cursorRow, 25);
+}
+
+TEST_F(MainLoopTest, EscLeavesTheSearchWhereItBeganAndNoMatchSaysSo) {
+  auto& state = WithList(30);
+  state.viewTable[25].file.title = Fixed("needle", kTitleWidth);
+  state.cursorRow = 2;
+  m.keys.Push("/");
+  m.keys.PushText("need");
+  m.keys.Push(kKeyEsc);
+  Run(state);
+  EXPECT_EQ(state.topIndex, 0);
+  EXPECT_EQ(state.cursorRow, 2);
+  m.keys.Push("/");
+  m.keys.PushText("zzz");
+  m.keys.Push(kKeyReturn);
+  Run(state);
+  EXPECT_EQ(state.cursorRow, 2);  // nothing found: the cursor stays
+  m.keys.Push("n");
+  Run(state);
+  EXPECT_EQ(m.Row(1).substr(44), "見つかりません");
+  m.keys.Push(kKeyDown);  // the next key brings the path back
+  Run(state);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
+TEST_F(MainLoopTest, AClickMovesTheCursorAndTheWheelMovesThreeRows) {
+  auto& state = WithList(40);
+  m.keys.Push(Click(kListTopRow + 6, 20));
+  Run(state);
+  EXPECT_EQ(state.cursorRow, 6);
+  m.keys.Push(Click(kListTopRow + 6, 80));  // beside the list
+  m.keys.Push(Click(1, 50));                // the StatusArea
+  m.keys.Push(MouseKey(MouseAction::kWheelDown, 10, 10));
+  Run(state);
+  EXPECT_EQ(state.cursorRow, 9);
+  m.keys.Push(MouseKey(MouseAction::kWheelUp, 10, 10));
+  m.keys.Push(MouseKey(MouseAction::kWheelUp, 10, 10));
+  m.keys.Push(MouseKey(MouseAction::kWheelUp, 10, 10));
+  m.keys.Push(MouseKey(MouseAction::kWheelUp, 10, 10));
+  Run(state);
+  EXPECT_EQ(state.topIndex + state.cursorRow, 0);
+  // Below the last entry there is nothing to move to.
+  auto& shortList = WithList(3);
+  m.keys.Push(Click(kListTopRow + 10, 5));
+  Run(shortList);
+  EXPECT_EQ(shortList.cursorRow, 0);
+}
+
+TEST_F(MainLoopTest, AClickOnTheCursorRowPlaysAsReturnDoes) {
+  TestMachine byKey;
+  auto playOutcome = [](TestMachine& machine, const std::string& key) {
+    auto& state = machine.State();
+    state.currentDrive = "A:\\";
+    state.viewCount = 2;
+    for (int i = 0; i < 2; ++i)
+      state.viewTable[i].file.name = Fixed("F" + std::to_string(i), 8) + ".MID";
+    state.cursorRow = 1;
+    machine.keys.Push(key);
+    try {
+      MainLoop(state);
+    } catch (const ProgramEnd&) {
+    } catch (const ScriptEnded&) {
+      return std::string("still running");
+    }
+    return machine.ReadFile("config/CHILD.BAT");
+  };
+  const std::string played = playOutcome(byKey, kKeyReturn);
+  EXPECT_NE(played, "still running");
+  EXPECT_EQ(playOutcome(m, Click(kListTopRow + 1, 40)), played);
+}
+
+TEST_F(MainLoopTest, AClickOnABarLabelRunsItsCommandAndNoneReachesAQuestion) {
+  auto& state = WithList(3);
+  m.MakeDir("A/MUSIC");
+  // The label of f10 (Save) writes the cache; the gap before it does nothing.
+  m.keys.Push(Click(kBarRow, LabelColumn(9) - 1));
+  Run(state);
+  EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
+  m.keys.Push("q");
+  m.keys.Push(Click(kListTopRow + 2, 5));  // dropped: the question waits on
+  m.keys.Push("n");
+  Run(state);
+  EXPECT_EQ(state.cursorRow, 0);
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+  m.keys.Push(Click(kBarRow, LabelColumn(9) + 2));
+  Run(state);
+  EXPECT_TRUE(m.Exists("A/MUSIC/QRXDIR.DAT"));
 }
 
 }  // namespace

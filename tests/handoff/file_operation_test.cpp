@@ -52,6 +52,7 @@ class FileOperationTest : public ::testing::Test {
     setenv("COMSPEC", kComspec, 1);
     m.MapDrive('B', "B");
     m.MakeDir("B/DEST/SUB");
+    m.WriteFile("B/DEST/KEEP.MID", "keep");
     for (const char* name : {"A1.MID", "A2.MID", "A3.MID", "A4.MID", "A5.MID", "SOLO.MID",
                              "SOLO.LYR", "SONG.MID", "SONG.RCP", "SONG.LYR"})
       m.WriteFile(std::string("A/MUSIC/") + name, name);
@@ -117,6 +118,8 @@ struct BatchCase {
 };
 
 TEST_F(FileOperationTest, BatchTexts) {
+  const std::string home = m.Host("B").string();
+  test::ScopedVariable homeVariable("HOME", home.c_str());
   const BatchCase cases[] = {
       {"copy of the cursor entry",
        7,
@@ -180,6 +183,17 @@ TEST_F(FileOperationTest, BatchTexts) {
        {},
        Keys({{"c"}, Typed("b:\\dest")}),
        "COPY A:\\MUSIC\\SONG.* B:\\DEST >NUL\r\n"},
+      // A host path of a mapped drive stands for its DOS path.
+      {"a typed host path",
+       7,
+       {},
+       Keys({{"c"}, Typed(home + "/DEST")}),
+       "COPY A:\\MUSIC\\SONG.* B:\\DEST >NUL\r\n"},
+      {"a typed host path in the home folder",
+       7,
+       {},
+       Keys({{"c"}, Typed("~/DEST/SUB")}),
+       "COPY A:\\MUSIC\\SONG.* B:\\DEST\\SUB >NUL\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,6 +250,15 @@ TEST_F(FileOperationTest, RefusedDestinationsRunNothingAndKeepTheMarks) {
       {"no drive", Keys({{"c"}, Typed("DEST")}), "ファイル操作に失敗しました。"},
       {"deeper than the browser goes",
        Keys({{"c"}, Typed("B:\\1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\11")}), "ディレクトリが深すぎます"},
+      // A copy onto a file would replace it, and a move then delete its source.
+      {"a typed destination that names a file", Keys({{"m"}, Typed("B:\\DEST\\KEEP.MID")}),
+       "複写先のディレクトリがありません。"},
+      {"a typed folder that is not there", Keys({{"c"}, Typed("B:\\NOWHERE")}),
+       "複写先のディレクトリがありません。"},
+      {"a host path on no drive", Keys({{"c"}, Typed("/proc/self")}),
+       "ドライブ上のパスではありません。"},
+      {"a host path that is not there", Keys({{"c"}, Typed("/no/such/folder")}),
+       "ドライブ上のパスではありません。"},
       {"the typed destination left as it was", {"c", kKeyEsc, kKeyReturn}, ""},
       {"delete answered no", {"d", "n"}, ""},
   };
@@ -263,6 +286,40 @@ TEST_F(FileOperationTest, RefusedDestinationsRunNothingAndKeepTheMarks) {
       }
     }
   }
+}
+
+// A copy or move onto a folder that holds other files of the same host names asks first, naming
+// how many; only Y or y goes on, anything else runs nothing and keeps the marks.
+TEST_F(FileOperationTest, ACopyOntoFilesOfTheSameNamesAsksWhetherToReplaceThem) {
+  m.WriteFile("B/DEST/SONG.LYR", "other lyrics");
+  m.WriteFile("B/DEST/SOLO.MID", "other solo");
+  // Another host name: a file of its own, replaced by nothing.
+  m.WriteFile("B/DEST/song.rcp", "other song");
+  for (const char* answer : {"", "Y", "n", "\r"}) {
+    for (const char* key : {"c", "m"}) {
+      SCOPED_TRACE(std::string(key) + " answered " + answer);
+      m.Restart();
+      runner.Reset();
+      auto& state = Start(0);
+      std::vector<std::string> keys = Keys({{key}, kToDest});
+      if (*answer) keys.push_back(answer);
+      if (*answer && std::string(key) == "m") keys.push_back("y");
+      Run(state, keys, {5, 6});
+      if (!*answer) {
+        EXPECT_EQ(m.Row(1).substr(44), "2個の同名ファイルを上書き？(Y/N)");
+        EXPECT_TRUE(runner.calls.empty());
+      } else if (std::string(answer) == "Y") {
+        ASSERT_EQ(runner.calls.size(), 1u);
+        EXPECT_NE(runner.batch.find("COPY A:\\MUSIC\\SONG.* B:\\DEST>NUL"), std::string::npos);
+      } else {
+        EXPECT_TRUE(runner.calls.empty());
+        // As a cancel: the marks and mark mode stay.
+        EXPECT_EQ(state.markCount, 2);
+        EXPECT_EQ(m.Row(1).substr(44), "ファイルの指定");
+      }
+    }
+  }
+  EXPECT_EQ(m.ReadFile("B/DEST/SONG.LYR"), "other lyrics");
 }
 
 TEST_F(FileOperationTest, AFailedBatchIsReportedAndTheListScannedAgain) {

@@ -71,13 +71,13 @@ class FileOperationTmuxTest : public ::testing::Test {
   }
 
   // qrx on the list of A:\MUSIC\, after the shell lines of prefix.
-  void Start(const std::string& prefix = "") {
+  void Start(const std::string& prefix = "", const std::string& list = kList, int count = 3) {
     ASSERT_TRUE(tmux_.StartShell(100, 30));
     auto q = [](const fs::path& p) { return TmuxSession::Quoted(p.string()); };
     tmux_.Type(prefix + "cd " + q(music()) + " && XDG_RUNTIME_DIR=" + q(root_ / "run") + " " +
                q(qrx_) + " --config " + q(root_ / "config") + " --drive A=" + q(root_ / "a") +
                " --drive B=" + q(root_ / "b") + " " + q(music()) + "; echo status=$?");
-    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", list, count)));
   }
   void Quit(const std::string& list, int count) {
     tmux_.Keys("Escape");
@@ -162,6 +162,83 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", one, 1)));
   EXPECT_EQ(Sources(), (std::vector<std::string>{"song.lyr", "song.mid"}));
   Quit(one, 1);
+}
+
+// A copy onto a folder that holds another file of the same name asks first: N leaves both
+// folders byte for byte, Y replaces it.
+TEST_F(FileOperationTmuxTest, ACopyAsksBeforeItReplacesAFileOfTheSameName) {
+  TmuxSession::WriteFile(root_ / "b/dest/song.lyr", "old words");
+  auto contents = [&](const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files.emplace_back(entry.path().filename().string(),
+                         std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto music = contents(this->music()), dest = contents(root_ / "b/dest");
+  Start();
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    tmux_.Keys("Down Down c");
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
+    tmux_.Keys("Down Enter");
+    // The second time the browser opens where the first one ended.
+    if (*answer == 'n') {
+      ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\", Browsed(std::string(67, ' ') + "DEST"), 3)));
+      tmux_.Keys("Down Enter");
+    }
+    ASSERT_TRUE(
+        tmux_.ExpectRows(1, Shown("B:\\DEST\\", Browsed(std::string(68, ' ') + "<UpperDir>"), 3)));
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("1個の同名ファイルを上書き？(Y/N)")) << tmux_.Screen();
+    tmux_.Keys(answer);
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
+    tmux_.Keys("Up Up");
+  }
+  EXPECT_EQ(contents(this->music()), music);
+  EXPECT_NE(contents(root_ / "b/dest"), dest);
+  std::ifstream lyrics(root_ / "b/dest/song.lyr", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lyrics), {}), "song words");
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/song.mid"));
+  Quit(kList, 3);
+}
+
+// A large copy shows its progress in the status area while it runs: the name, the megabytes done
+// and in all, and the rate. The copy waits after its first piece until the test has seen that.
+TEST_F(FileOperationTmuxTest, ALargeCopyShowsItsProgressInTheStatusArea) {
+  const fs::path big = music() / "big.mid";
+  TmuxSession::WriteFile(big, MakeMidiFile("Big"));
+  fs::resize_file(big, 200u << 20);
+  const fs::path pause = root_ / "pause";
+  ASSERT_EQ(std::system(("mkfifo " + TmuxSession::Quoted(pause.string())).c_str()), 0);
+  const std::string list = "\n  BIG     .MID Big" + std::string(kList);
+  Start("export QRX_TEST_COPY_PAUSE=" + TmuxSession::Quoted(pause.string()) + "; ", list, 4);
+  tmux_.Keys("c");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 4)));
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\", Browsed(std::string(67, ' ') + "DEST"), 4)));
+  tmux_.Keys("Down Enter");
+  ASSERT_TRUE(
+      tmux_.ExpectRows(1, Shown("B:\\DEST\\", Browsed(std::string(68, ' ') + "<UpperDir>"), 4)));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitFor([](const std::vector<std::string>& rows) {
+    return !rows.empty() && rows[0].find("BIG.MID 8/200MB ") != std::string::npos &&
+           rows[0].find("MB/s") != std::string::npos;
+  })) << tmux_.Screen();
+  std::ofstream(pause) << 'x';
+  ASSERT_TRUE(tmux_.WaitFor(
+      [&](const auto&) {
+        std::error_code error;
+        return fs::file_size(root_ / "b/dest/big.mid", error) == (200u << 20);
+      },
+      60))
+      << tmux_.Screen();
+  // The selector's own status area again, the progress gone.
+  ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", list, 4)));
+  Quit(list, 4);
 }
 
 TEST_F(FileOperationTmuxTest, AMoveOntoTheSourceUnderAnotherNameKeepsEverySource) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "frame/startup.h"
 #include "platform/host/sjis_display.h"
 
 namespace kv::test {
@@ -83,7 +84,10 @@ void TestMachine::MakeDir(const std::string& relative) {
 }
 
 DosServices& TestMachine::Dos() {
-  if (!dos_) dos_ = std::make_unique<DosServices>(machine_, "", (root_ / "config").string());
+  if (!dos_) {
+    dos_ = std::make_unique<DosServices>(machine_, "", (root_ / "config").string());
+    dos_->SetConfigurationFiles(ConfigurationFiles());
+  }
   return *dos_;
 }
 

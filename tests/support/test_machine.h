@@ -16,6 +16,7 @@
 #include "platform/machine/graphics_memory.h"
 #include "platform/machine/key_input.h"
 #include "platform/machine/text_screen.h"
+#include "tests/support/scripted_keys.h"
 
 namespace kv::test {
 

@@ -18,6 +18,9 @@
 namespace kv {
 namespace {
 
+// The files that the selector names as the user's own.
+const std::vector<std::string> kUserFiles = {"QRX.CFG", "QRX.DEF", "QRX.BAT", "QRXJUKE#.BOX"};
+
 namespace fs = std::filesystem;
 using test::Sjis;
 using test::TestMachine;
@@ -456,6 +459,7 @@ TEST(DosServicesFiles, ASessionFindsTheConfigurationFilesInTheConfigurationFolde
   machine.drives[0] = DriveMapping{m.Host("A").string(), false};
   machine.configDir = m.Host("config").string();
   DosServices dos(machine, "", m.Host("session").string());
+  dos.SetConfigurationFiles(kUserFiles);
   std::string bytes;
   ASSERT_EQ(dos.ReadFile("QRX.CFG", bytes), 0);
   EXPECT_EQ(bytes, "cfg");
@@ -515,6 +519,7 @@ class Tree {
     state.drives[0] = DriveMapping{root_ + "/A", false};
     dos_ =
         std::make_unique<DosServices>(state, "", root_ + "/config", inMemory_ ? &memory_ : nullptr);
+    dos_->SetConfigurationFiles(kUserFiles);
   }
   DosServices& dos() { return *dos_; }
   std::string Path(const std::string& relative) const { return root_ + "/" + relative; }

@@ -161,5 +161,47 @@ TEST_F(CutShortWriteTest, AListingOfKindsOnlyLooksOnlyAtLinks) {
   EXPECT_EQ(entries[2].stat.kind, HostStat::Kind::kDirectory);
 }
 
+// The folder listed last is kept open and its entries are looked at and read relative to it:
+// every other path, a sibling whose name begins with the folder's included, goes the whole way.
+TEST_F(CutShortWriteTest, EntriesOfTheListedFolderAreReadThroughItAndOthersByTheirPath) {
+  for (const char* dir : {"S", "S/sub", "SX"}) fs::create_directories(root_ / dir);
+  std::ofstream(root_ / "S/a.mid") << "in S";
+  std::ofstream(root_ / "S/sub/a.mid") << "in sub";
+  std::ofstream(root_ / "SX/a.mid") << "in SX";
+  fs::create_symlink(root_ / "S/a.mid", root_ / "S/link.mid");
+  HostFiles& files = RealHostFiles();
+  const std::string s = (root_ / "S").string();
+  for (const std::string& listed : {s, s + "/"}) {
+    std::vector<HostFolderEntry> entries;
+    ASSERT_EQ(files.List(listed, entries, true), 0);
+    const std::pair<std::string, std::string> reads[] = {
+        {s + "/a.mid", "in S"},
+        {s + "/sub/a.mid", "in sub"},
+        {(root_ / "SX/a.mid").string(), "in SX"},
+        {s + "/link.mid", "in S"},
+    };
+    for (const auto& [path, bytes] : reads) {
+      std::string got;
+      EXPECT_EQ(files.Read(path, 100, 100, got), 0) << path;
+      EXPECT_EQ(got, bytes) << path << " after listing " << listed;
+    }
+    HostStat st;
+    ASSERT_EQ(files.LinkStat(s + "/link.mid", st), 0);
+    EXPECT_EQ(st.kind, HostStat::Kind::kLink);
+    ASSERT_EQ(files.Stat(s + "/link.mid", st), 0);
+    EXPECT_EQ(st.kind, HostStat::Kind::kRegular);
+    EXPECT_EQ(files.Stat(s + "/gone.mid", st), ENOENT);
+  }
+  // A folder put in the place of the listed one is read once it is listed.
+  fs::rename(root_ / "S", root_ / "OLD");
+  fs::create_directories(root_ / "S");
+  std::ofstream(root_ / "S/a.mid") << "new S";
+  std::vector<HostFolderEntry> entries;
+  ASSERT_EQ(files.List(s, entries, true), 0);
+  std::string got;
+  EXPECT_EQ(files.Read(s + "/a.mid", 100, 100, got), 0);
+  EXPECT_EQ(got, "new S");
+}
+
 }  // namespace
 }  // namespace kv

@@ -173,17 +173,29 @@ TEST(TextScreen, ScrollDownHidesTheTopRowUntilItIsWritten) {
   EXPECT_EQ(screen.RowText(3), "x");
 }
 
-TEST(TextScreen, WritingOverHalfADoubleByteCharacterBlanksTheOtherHalf) {
+// The half that is left of a rule piece shows as one cell of the rule; of any other character,
+// as a blank. Either way the row never shifts, and text written there later replaces it.
+TEST(TextScreen, WritingOverHalfADoubleByteCharacterLeavesTheOtherHalfAlone) {
   GraphicsMemory graphics;
   TextScreen screen(graphics);
-  std::string rule;
+  std::string rule, shown;
   for (int i = 0; i < 40; ++i) rule += "\x86\xa3";
+  for (int i = 0; i < 80; ++i) shown += "━";
   screen.Locate(2, 1);
   screen.Print(rule);
   screen.Locate(2, 1);
   screen.Print(std::string(79, ' '));
   EXPECT_EQ(screen.Cell(2, 80).code, ' ');
-  EXPECT_EQ(screen.RowText(2), "");
+  EXPECT_EQ(screen.RowText(2), std::string(79, ' ') + "━");
+  screen.Locate(23, 1);
+  screen.Print(rule);
+  screen.Locate(23, 2);
+  screen.Print(".MID");  // columns 2..5: the pieces at 1-2 and 5-6 keep one cell each
+  EXPECT_EQ(screen.RowText(23), "━.MID" + shown.substr(5 * 3));
+  EXPECT_EQ(screen.RowGlyphs(23).size(), 6u + 37u);
+  screen.Locate(23, 1);
+  screen.Print("x");
+  EXPECT_EQ(screen.RowText(23), "x.MID" + shown.substr(5 * 3));
   screen.Locate(3, 1);
   screen.Print("\x8a\xbf\x8e\x9a");  // 漢字
   screen.Locate(3, 2);

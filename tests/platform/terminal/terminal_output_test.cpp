@@ -25,6 +25,23 @@ TerminalCodes Xterm() {
   return codes;
 }
 
+// The same with every motion of its terminfo entry and sgr0 without its character set, as the
+// terminal backend fills them; a line feed that the driver leaves alone (ONLCR off).
+TerminalCodes XtermMotions() {
+  TerminalCodes codes = Xterm();
+  codes.back = "\x1b[%p1%dD";
+  codes.backOne = "\b";
+  codes.down = "\x1b[%p1%dB";
+  codes.downOne = "\n";
+  codes.up = "\x1b[%p1%dA";
+  codes.upOne = "\x1b[A";
+  codes.reverseIndex = "\x1bM";
+  codes.carriageReturn = "\r";
+  codes.column = "\x1b[%i%p1%dG";
+  codes.shortReset = "\x1b[m";
+  return codes;
+}
+
 const CellStyle kPlain{};
 const CellStyle kYellow{kTermYellow, kTermDefault, false, false};
 const CellStyle kBar{kTermBlack, kTermCyan, false, false};  // a coloured bar
@@ -194,6 +211,62 @@ TEST(TerminalOutputTest, LeavesTheLastCellAloneWhereWritingItScrolls) {
   OutputRow last = RowOf({{78, "ab", kYellow}});
   output.Row(kScreenRows - 1, last, bytes);
   EXPECT_EQ(bytes, "\x1b[25;79H\x1b[33ma");
+}
+
+// Each case: row 4 shows "ABCD" from column 2 (the cursor after it, at column 6), then the rows
+// of `after` are written in turn.
+TEST(TerminalOutputTest, TakesTheCheapestMotionTheTerminalOffers) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, OutputRow>> after;
+    std::string bytes;
+    bool downReturns = false;
+  };
+  const OutputRow abcd = RowOf({{2, "ABCD", kPlain}});
+  const std::vector<Case> cases{
+      {"the row below at the same column: a line feed", {{5, RowOf({{6, "x", kPlain}})}}, "\nx"},
+      {"the row below, further left: a line feed, a return, the blanks before written again",
+       {{5, RowOf({{2, "x", kPlain}})}},
+       "\n\r  x"},
+      {"where the driver makes a line feed a return too, it alone starts the row below",
+       {{5, RowOf({{0, "x", kPlain}})}},
+       "\nx",
+       true},
+      {"the row above, at its start: a reverse index and a return",
+       {{3, RowOf({{0, "x", kPlain}})}},
+       "\x1bM\rx"},
+      {"a few cells back on the same row: backspaces",
+       {{4, RowOf({{2, "AbCD", kPlain}})}},
+       "\b\b\bb"},
+      {"far back on the same row: the column's own code",
+       {{4, RowOf({{2, "ABCD", kPlain}, {10, "z", kPlain}})},
+        {4, RowOf({{2, "ABCD", kPlain}, {7, "y", kPlain}, {10, "z", kPlain}})}},
+       "\x1b[4Cz\x1b[8Gy"},
+      {"rows away: the absolute move is shorter",
+       {{20, RowOf({{40, "x", kPlain}})}},
+       "\x1b[21;41Hx"},
+  };
+  for (const auto& c : cases) {
+    TerminalCodes codes = XtermMotions();
+    codes.downReturns = c.downReturns;
+    Shown shown(abcd, codes);
+    std::string bytes;
+    for (const auto& [row, wanted] : c.after) shown.output.Row(row, wanted, bytes);
+    EXPECT_EQ(bytes, c.bytes) << c.what;
+  }
+}
+
+TEST(TerminalOutputTest, TurnsColoursOffWithTheShortestReset) {
+  Shown shown(RowOf({{2, "AB", kYellow}}), XtermMotions());
+  // The yellow off: ESC[m, shorter than ESC[39m; a colour and a background left on are set
+  // again after it only where that is shorter than turning each off.
+  EXPECT_EQ(shown.Then(RowOf({{2, "AB", kPlain}})), "\b\b\x1b[mAB");
+  EXPECT_EQ(shown.Then(RowOf({{2, "A", {kTermYellow, 21, false, false}},
+                              {3, "B", {kTermDefault, 21, false, false}}})),
+            "\b\b\x1b[33m\x1b[48;5;21mA\x1b[39mB");
+  // After another writer the character set is not known: the whole sgr0.
+  shown.output.Forget();
+  EXPECT_EQ(shown.Then(RowOf({{2, "AB", kPlain}})), "\x1b[5;3H\x1b(B\x1b[mAB");
 }
 
 }  // namespace
