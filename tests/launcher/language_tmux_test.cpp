@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "launcher/demo_files.h"
 #include "tests/support/tmux_session.h"
@@ -104,9 +105,14 @@ TEST_F(LanguageTmuxTest, TheErrorScreenInEnglishSaysWhichKeyLeavesIt) {
   ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
 }
 
-TEST_F(LanguageTmuxTest, LangOutranksTheLocale) {
+// A Japanese locale, installed or not, and --lang ja over an English one keep the own texts.
+class JapaneseTmuxTest : public LanguageTmuxTest,
+                         public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(JapaneseTmuxTest, KeepsTheOwnTexts) {
   std::ofstream(music_ / "haru.mid", std::ios::binary) << MakeMidiFile("Spring");
-  Start("en_US.UTF-8", " --lang ja");
+  Start(GetParam().first, GetParam().second);
   const std::string list = "  HARU    .MID Spring";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(TmuxSession::ShownPath(music_), list, 1)));
   tmux_.Keys("q");
@@ -114,6 +120,13 @@ TEST_F(LanguageTmuxTest, LangOutranksTheLocale) {
   tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, JapaneseTmuxTest,
+                         ::testing::Values(std::pair{"ja_JP.UTF-8", ""},
+                                           std::pair{"en_US.UTF-8", " --lang ja"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "JapaneseLocale" : "LangJa");
+                         });
 
 // A click on a label runs its command; a click on a row moves the cursor there, and a second one
 // plays it, as RETURN does.
