@@ -2,7 +2,10 @@
 // colours, made by our encoders from the demo's pictures (a dithered night and a sunset), and a
 // 256-colour noise picture as the worst case of PI's colour tables. Beside them the steps after
 // decoding (the reduction to 16 colours and the placing on the screen) and the whole qrx-view
-// program converting a picture to PNG. The target is under 20 ms a decode.
+// program converting a picture to PNG. The target is under 20 ms a decode. Last, the picture on
+// the graphics page encoded as sixels for a terminal of sixel graphics: the whole page at 8 x 16
+// pixels a cell (its 640 x 400 pixels), a band of one row as a change over it costs, and the
+// page at 10 x 20 a cell; the target is under 20 ms for the page.
 //
 // Run: build/picture_bench (it finds qrx-view next to itself).
 #include <benchmark/benchmark.h>
@@ -14,6 +17,8 @@
 
 #include "launcher/demo_files.h"
 #include "platform/host/host_process.h"
+#include "platform/machine/graphics_memory.h"
+#include "platform/terminal/terminal_picture.h"
 #include "viewer/mag_decoder.h"
 #include "viewer/pi_decoder.h"
 #include "viewer/picture.h"
@@ -98,6 +103,49 @@ void BM_QrxViewPng256(benchmark::State& state) {
   fs::remove_all(root, ignored);
 }
 
+// The night on graphics page 0 in its palette, as the viewer leaves it, as the terminal's pixels.
+const std::vector<uint8_t>& NightPage() {
+  static const std::vector<uint8_t> rgb = [] {
+    kv::GraphicsMemory graphics;
+    const kv::ScreenImage image = kv::PlaceOnScreen(Night());
+    for (int c = 0; c < kv::kHardwareColours; ++c) {
+      graphics.WritePort(kv::kPortPaletteSelect, c);
+      graphics.WritePort(kv::kPortPaletteRed, image.palette[c].red);
+      graphics.WritePort(kv::kPortPaletteGreen, image.palette[c].green);
+      graphics.WritePort(kv::kPortPaletteBlue, image.palette[c].blue);
+    }
+    for (int y = 0; y < kv::kGraphicsHeight; ++y)
+      for (int x = 0; x < kv::kGraphicsWidth; ++x)
+        graphics.SetPixel(x, y, image.pixels[static_cast<std::size_t>(y) * kv::kGraphicsWidth + x]);
+    return kv::PageRgb(graphics, 0);
+  }();
+  return rgb;
+}
+
+void TimeSixels(benchmark::State& state, int rows, int cellWidth, int cellHeight) {
+  if (!kv::SixelsAvailable()) {
+    state.SkipWithError("libchafa cannot write sixels");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string sixels = kv::SixelBand(NightPage(), 0, rows, cellWidth, cellHeight, false);
+    bytes = sixels.size();
+    benchmark::DoNotOptimize(sixels.data());
+  }
+  state.counters["kb"] = static_cast<double>(bytes) / 1024;
+}
+
+void BM_SixelPage(benchmark::State& state) {
+  TimeSixels(state, kv::kScreenRows, 8, 16);
+}
+void BM_SixelRow(benchmark::State& state) {
+  TimeSixels(state, 1, 8, 16);
+}
+void BM_SixelPage10x20(benchmark::State& state) {
+  TimeSixels(state, kv::kScreenRows, 10, 20);
+}
+
 BENCHMARK(BM_DecodeMag16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMag256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePi16)->Unit(benchmark::kMillisecond);
@@ -106,6 +154,9 @@ BENCHMARK(BM_DecodePiNoise256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceOnScreen16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaceOnScreen256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QrxViewPng256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixelPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixelRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixelPage10x20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

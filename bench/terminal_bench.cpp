@@ -160,7 +160,7 @@ void ReportRatio(benchmark::State& state, const std::string& name, const std::ve
 // One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
 // in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
 double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
-                 int exitCode = 0, int answerDelayMs = 0) {
+                 int exitCode = 0, int answerDelayMs = 0, double* cpuMs = nullptr) {
   kv::PseudoTerminal terminal;
   terminal.DelayAnswers(answerDelayMs);
   std::string message;
@@ -170,6 +170,7 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   double ms = ended ? Ms(terminal.endedAt() - terminal.started())
                     : Ms(terminal.lastOutput() - terminal.started());
   if (output) *output = terminal.output();
+  if (cpuMs) *cpuMs = Ms(terminal.CpuTime());
   kv::ProgramOutcome outcome = terminal.Stop();
   if (!quiet) return -1;
   // The selector must still be waiting; the others must have ended well.
@@ -183,14 +184,16 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
 // medians; the ratios are medians of each iteration's pair.
 void BM_StartToFirstKeyWait(benchmark::State& state) {
   Fixture& f = TheFixture();
-  std::vector<double> trueMs, loopMs, scanMs, restartMs;
+  std::vector<double> trueMs, loopMs, scanMs, restartMs, cpu[4];
   for (auto _ : state) {
-    double t = TimeStart(f.Call("/bin/true", {}), true);
-    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true);
+    double c[4] = {};
+    double t = TimeStart(f.Call("/bin/true", {}), true, nullptr, 0, 0, &c[0]);
+    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true, nullptr, 0, 0, &c[1]);
     std::string screen;
-    double s = TimeStart(f.SelectorCall(), false, &screen);
+    double s = TimeStart(f.SelectorCall(), false, &screen, 0, 0, &c[2]);
     f.WriteResume();
-    double r = TimeStart(f.SelectorCall(true), false);
+    double r = TimeStart(f.SelectorCall(true), false, nullptr, 0, 0, &c[3]);
+    for (int i = 0; i < 4; ++i) cpu[i].push_back(c[i]);
     if (t < 0 || l < 0 || s < 0 || r < 0 || screen.find("500") == std::string::npos) {
       state.SkipWithError("a program did not start as it should");
       return;
@@ -206,6 +209,13 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
   state.counters["restart_ms"] = Median(restartMs);
   ReportRatio(state, "scan_ratio", scanMs, loopMs);
   ReportRatio(state, "restart_ratio", restartMs, trueMs);
+  // The same pairs in time on the processors, which a busy machine does not stretch.
+  state.counters["true_cpu_ms"] = Median(cpu[0]);
+  state.counters["loop_cpu_ms"] = Median(cpu[1]);
+  state.counters["scan_cpu_ms"] = Median(cpu[2]);
+  state.counters["restart_cpu_ms"] = Median(cpu[3]);
+  ReportRatio(state, "scan_cpu_ratio", cpu[2], cpu[1]);
+  ReportRatio(state, "restart_cpu_ratio", cpu[3], cpu[0]);
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -429,6 +439,63 @@ void BM_RealScanHostCalls(benchmark::State& state) {
   state.counters["calls_per_file"] = calls / kListed;
 }
 BENCHMARK(BM_RealScanHostCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A session of the selector over S500 under valgrind's memcheck: its start with the scan, moves
+// down and a page on, the question to end and its yes. Counters: the errors memcheck found and
+// the bytes it found lost (definitely, indirectly or possibly), and whether the session ended.
+void BM_ValgrindSession(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const std::string valgrind = kv::FindProgram("valgrind", "/usr/bin:/bin");
+  if (valgrind.empty()) {
+    state.SkipWithError("valgrind is not installed");
+    return;
+  }
+  const std::string log = (f.root / "valgrind.txt").string();
+  double errors = -1, lost = 0, ended = 0;
+  for (auto _ : state) {
+    kv::ProgramCall call = f.SelectorCall();
+    std::vector<std::string> arguments = {valgrind, "--leak-check=full", "--log-file=" + log};
+    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
+    call.arguments = arguments;
+    call.path = valgrind;
+    kv::PseudoTerminal terminal;
+    std::string message;
+    constexpr int kSlowQuietMs = 2000;
+    if (!terminal.Start(call, kRows, kColumns, message) ||
+        !terminal.ReadUntilQuiet(kSlowQuietMs, 120000)) {
+      state.SkipWithError("the selector did not start under valgrind");
+      return;
+    }
+    for (const char* keys : {"\x1b[B", "\x1b[B", "\x1b[6~", "\x1b[A", "\x1b", "Y"}) {
+      terminal.Send(keys);
+      terminal.ReadUntilQuiet(kSlowQuietMs, 60000);
+    }
+    ended = terminal.ended() ? 1 : 0;
+    terminal.Stop();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      auto number = [&line](std::string_view after) {
+        std::size_t at = line.find(after);
+        if (at == std::string::npos) return -1.0;
+        std::string digits;
+        for (char c : line.substr(at + after.size()))
+          if (c >= '0' && c <= '9') {
+            digits += c;
+          } else if (c != ',' && c != ' ') {
+            break;
+          }
+        return digits.empty() ? -1.0 : std::stod(digits);
+      };
+      if (double n = number("ERROR SUMMARY:"); n >= 0) errors = n;
+      for (std::string_view kind : {"definitely lost:", "indirectly lost:", "possibly lost:"})
+        if (double n = number(kind); n >= 0) lost += n;
+    }
+  }
+  state.counters["errors"] = errors;
+  state.counters["lost_bytes"] = lost;
+  state.counters["ended"] = ended;
+}
+BENCHMARK(BM_ValgrindSession)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
+#include "platform/dos/dos_errors.h"
 #include "screen/dialogs.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
@@ -62,6 +63,15 @@ bool ProbeSucceeds(SharedState& state, std::string_view spec, std::string* found
     return false;
   }
   return true;
+}
+
+// A removable drive without its disk says so, as any drive that is not ready does: the notice
+// until a key.
+bool ReadyOrSaid(SharedState& state, char letter) {
+  if (DriveReady(state, letter)) return true;
+  RaiseError(state, kErrNotReady);
+  state.errorFlag = false;
+  return false;
 }
 
 void SaveCurrentDir(SharedState& state) {
@@ -122,7 +132,7 @@ int ChooseDrive(SharedState& state) {
       return kDriveCancelled;
     }
     char letter = static_cast<char>('A' + code - 1);
-    if (!DriveReady(state, letter)) return kDriveAskAgain;
+    if (!ReadyOrSaid(state, letter)) return kDriveAskAgain;
     if (!ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) return kDriveAskAgain;
     ListAreaLine(state, kDriveColumnX, kLineErased);
     BlankChooserColumns(state);
@@ -189,7 +199,7 @@ void ChooseDirect(SharedState& state) {
 void JumpToDrive(SharedState& state, int n) {
   SaveCurrentDir(state);
   char letter = static_cast<char>('A' + n);
-  if (!DriveReady(state, letter) || !ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) {
+  if (!ReadyOrSaid(state, letter) || !ProbeSucceeds(state, std::string(1, letter) + ":\\*.*")) {
     DrawPage(state, state.topIndex);
     return;
   }

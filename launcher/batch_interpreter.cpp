@@ -659,21 +659,16 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
   }
 }
 
-// A clean page and one line that names what runs: the file a player gets (its DOS path) or the
-// program alone.
-void AnnounceProgram(Session& s, const std::string& name, std::string played) {
-  DosServices& dos = *s.in.dos;
+// A clean page and one line that names what runs: the file a player gets, by its host path (the
+// name the user gave it, not its alias), or the program alone.
+void AnnounceProgram(Session& s, const std::string& name, const std::string& playedHost) {
   Out(s) << kClearScreen << "qrx: ";
-  if (played.empty()) {
+  if (playedHost.empty()) {
     Out(s) << "running " << name << "\n";
     return;
   }
-  if (!HasDrive(played)) {
-    std::string dir;
-    dos.GetCurrentDirectory(dos.GetDefaultDrive() + 1, dir);
-    played = DriveText(dos.GetDefaultDrive()) + "\\" + (dir.empty() ? "" : dir + "\\") + played;
-  }
-  Out(s) << "playing " << ToUtf8(played) << " with " << name << "\n";
+  // The name comes from a music folder: nothing in it may reach the terminal as a control.
+  Out(s) << "playing " << PrintableUtf8(playedHost) << " with " << name << "\n";
 }
 
 // The selector has ended: its batch comes next, unless it left none, ended as a failure (its
@@ -714,12 +709,12 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   ProgramCall call;
   call.path = program;
   call.arguments.push_back(name);
-  std::string played;  // the DOS path of the last word that names a file
+  std::string played;  // the host path of the last word that names a file
   for (std::size_t i = 1; i < words.size(); ++i) {
     std::string host;
     bool file = FileWord(s, words[i], host);
     call.arguments.push_back(file ? host : ToUtf8(words[i]));
-    if (file) played = words[i];
+    if (file) played = host;
   }
   call.environment = s.in.environment;
   if (s.toNul) call.outputPath = "/dev/null";

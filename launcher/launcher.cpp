@@ -471,7 +471,7 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (!IsLanguageChoice(value)) {
-        message = "invalid language '" + value + "' (expected ja or en)";
+        message = "invalid language '" + value + "' for --lang (expected ja or en)";
         return LaunchRequest::kBadArguments;
       }
       options.language = value;

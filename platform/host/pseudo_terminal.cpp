@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 constexpr std::string_view kDeviceAttributesQueryZero = "\x1b[0c";
 constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?62;22c";
+// ... and one that draws sixel graphics (feature 4), as xterm -ti vt340 does.
+constexpr std::string_view kSixelAttributesAnswer = "\x1b[?62;4;22c";
 constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
 constexpr std::string_view kCursorPositionAnswer = "\x1b[1;1R";
 // The start of the kitty graphics question, whose image it names.
@@ -49,6 +52,8 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   struct winsize size {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_xpixel = static_cast<unsigned short>(columns * cellWidth_);
+  size.ws_ypixel = static_cast<unsigned short>(rows * cellHeight_);
   // Everything the child needs is made before the fork, so that the time from here to its exec
   // is the same for every program started this way.
   std::vector<std::string> arguments = call.arguments;
@@ -59,6 +64,7 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   pending_.clear();
   replies_.clear();
   ended_ = false;
+  endedCpu_ = {};
   outcome_ = ProgramOutcome{};
   // The terminal is opened before the clock starts, and the program is spawned without a copy
   // of this process's memory (a fork of a large benchmark takes milliseconds): the time is the
@@ -106,16 +112,17 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
 }
 
 void PseudoTerminal::Answer(std::string_view chunk) {
-  static constexpr std::string_view kQueries[][2] = {
-      {kDeviceAttributesQuery, kDeviceAttributesAnswer},
-      {kDeviceAttributesQueryZero, kDeviceAttributesAnswer},
+  const std::string_view attributes = sixel_ ? kSixelAttributesAnswer : kDeviceAttributesAnswer;
+  const std::string_view queries[][2] = {
+      {kDeviceAttributesQuery, attributes},
+      {kDeviceAttributesQueryZero, attributes},
       {kCursorPositionQuery, kCursorPositionAnswer},
   };
   std::string text = pending_ + std::string(chunk);
   std::size_t answered = 0;
   for (std::size_t at = text.find('\x1b'); at != std::string::npos;
        at = text.find('\x1b', at + 1)) {
-    for (const auto& [query, reply] : kQueries) {
+    for (const auto& [query, reply] : queries) {
       if (text.compare(at, query.size(), query) != 0) continue;
       Reply(reply);
       answered = at + query.size();
@@ -181,7 +188,9 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      // It has ended: reaped now, and then what it wrote before its end is read.
+      // It has ended: its time on the processors taken while it can still be read, reaped,
+      // and then what it wrote before its end is read.
+      endedCpu_ = CpuTime();
       Reap(true);
       Drain();
       return true;
@@ -195,9 +204,22 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
       continue;
     }
     // The program has ended and closed its side (EIO on Linux).
+    endedCpu_ = CpuTime();
     Reap(true);
     return true;
   }
+}
+
+PseudoTerminal::Clock::duration PseudoTerminal::CpuTime() const {
+  if (ended_) return endedCpu_;
+  // The first field of schedstat: the nanoseconds the program ran, its kernel work included.
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/schedstat").c_str(), "r");
+  if (file == nullptr) return {};
+  unsigned long long ns = 0;
+  int read = std::fscanf(file, "%llu", &ns);
+  std::fclose(file);
+  return read == 1 ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns))
+                   : Clock::duration{};
 }
 
 void PseudoTerminal::Drain() {

@@ -3,7 +3,8 @@
 // bytes it sends, without tmux or a terminal emulator in between. The terminal side answers the
 // queries a program makes at start (device attributes, cursor position) as xterm does, and
 // never claims the kitty keyboard protocol; asked to, it takes the images of the kitty graphics
-// protocol as kitty does (it answers the protocol's question with an OK).
+// protocol as kitty does (it answers the protocol's question with an OK), or names sixel
+// graphics among its features and tells its cells' size in pixels.
 #pragma once
 
 #include <chrono>
@@ -38,6 +39,14 @@ class PseudoTerminal {
   void Send(std::string_view bytes);
   // Answers the question of the kitty graphics protocol as a terminal that speaks it.
   void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
+  // Answers the device attributes as a terminal of sixel graphics does.
+  void AnswerSixel(bool on) { sixel_ = on; }
+  // Tells the size of its cells in pixels (through the window size), as most graphical
+  // terminals do; 0 x 0 (the default): not told. Takes effect at Start.
+  void CellPixels(int width, int height) {
+    cellWidth_ = width;
+    cellHeight_ = height;
+  }
   // Answers every query this late, as a terminal at the other end of a network does.
   void DelayAnswers(int ms) { answerDelay_ = std::chrono::milliseconds(ms); }
   // Ends the program (SIGTERM to its session, SIGKILL if it lingers) and waits for it; the
@@ -52,6 +61,9 @@ class PseudoTerminal {
   Clock::time_point lastOutput() const { return lastOutput_; }
   bool ended() const { return ended_; }
   int pid() const { return pid_; }
+  // The time it has run on the processors (to its end, for one that ended while read), from the
+  // kernel's own count: unlike the time on the clock, it does not grow on a busy machine.
+  Clock::duration CpuTime() const;
   Clock::time_point endedAt() const { return endedAt_; }
 
  private:
@@ -62,6 +74,9 @@ class PseudoTerminal {
   void Drain();
 
   bool kittyGraphics_ = false;
+  bool sixel_ = false;
+  int cellWidth_ = 0;
+  int cellHeight_ = 0;
   Clock::duration answerDelay_{};
   std::vector<std::pair<Clock::time_point, std::string>> replies_;  // sent when their time comes
   int master_ = -1;
@@ -74,6 +89,7 @@ class PseudoTerminal {
   Clock::time_point started_{};
   Clock::time_point lastOutput_{};
   Clock::time_point endedAt_{};
+  Clock::duration endedCpu_{};
 };
 
 }  // namespace kv

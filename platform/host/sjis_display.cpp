@@ -326,6 +326,22 @@ bool SjisToUtf8Exact(std::string_view sjis, std::string& utf8) {
   return Convert(true, sjis, utf8);
 }
 
+std::string PrintableUtf8(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    Utf8Step step = NextUtf8(bytes, i);
+    const bool control = step.cp < 0x20 || (step.cp >= 0x7F && step.cp < 0xA0);
+    if (step.length == 0 || step.truncated || control || IsInvisible(step.cp)) {
+      out += Utf8Of(0xFFFD);
+      i += std::max<std::size_t>(step.length, 1);
+      continue;
+    }
+    out += bytes.substr(i, step.length);
+    i += step.length;
+  }
+  return out;
+}
+
 std::string HalfGlyph(unsigned code) {
   return code == kRulePiece ? std::string(kRuleCell) : std::string(" ");
 }

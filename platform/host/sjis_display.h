@@ -32,6 +32,11 @@ std::vector<Glyph> TitleGlyphs(std::string_view bytes);
 // line for a rule piece, a blank for any other character, no half of which reads alone.
 std::string HalfGlyph(unsigned code);
 
+// A host name or other outside text for a line of the terminal: its UTF-8 kept, and every byte
+// that does not decode, every control character and every invisible one shown as U+FFFD, so
+// that no name can move the cursor, change the colours or hide a part of the line.
+std::string PrintableUtf8(std::string_view bytes);
+
 // The UTF-8 form of one code point.
 std::string Utf8Of(char32_t cp);
 

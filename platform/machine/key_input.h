@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/machine/key_codes.h"
-
 namespace kv {
 
 // How long a waiting loop lets one poll block; short enough that loops which test a drive

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -209,6 +210,7 @@ struct Terminal::Impl {
   bool probing = false;
   bool keyboardAnswered = false;  // the kitty keyboard flags came before the attributes
   bool graphicsAnswered = false;  // ... and an OK of the kitty graphics protocol
+  bool sixelAnswered = false;     // the device attributes name sixel graphics
   bool attributesAnswered = false;
   bool dropKeysUntilAnswered = false;
   std::string questions;  // not sent yet: they go out with the first bytes sent
@@ -238,6 +240,16 @@ struct Terminal::Impl {
   bool imageSent = false;     // the terminal holds the image
   bool imagePlaced = false;   // ... and shows it
   bool pictureStale = false;  // drawn for another kind of terminal than the answers tell
+  // The terminal draws sixel graphics: a picture is drawn at the terminal's own pixels, the text
+  // over it, and a cell that the text gives back to the picture gets its piece drawn again.
+  bool sixelGraphics = false;
+  int cellWidth = 0;  // the terminal's cell in pixels; 0 where it does not tell (cells then)
+  int cellHeight = 0;
+  // The rows a sixel picture covers: never the terminal's last row, where a terminal that puts
+  // the cursor below an image would scroll.
+  int sixelRows = 0;
+  std::vector<uint8_t> pageRgb;  // the shown page's pixels, for its sixel bands
+  bool sixelPageDue = false;     // the whole page is to be drawn
   std::array<CellStyle, 16> textStyles{};
   std::array<CellStyle, kHardwareColours> graphicsStyles{};
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
@@ -291,6 +303,9 @@ struct Terminal::Impl {
   void SetGraphicsColours();
   CellStyle StyleOf(const ScreenGlyph& glyph) const;
   void ComposeRow(int row, OutputRow& wanted);
+  void MeasureCells();
+  bool SixelsShown() const;
+  int DrawSixels(int count);
   void PrintRows() const;
 };
 
@@ -453,6 +468,7 @@ void Terminal::Impl::StartProbe() {
   probeSent = false;
   keyboardAnswered = false;
   graphicsAnswered = false;
+  sixelAnswered = false;
   attributesAnswered = false;
 }
 
@@ -479,6 +495,11 @@ void Terminal::Impl::FinishProbe() {
   if (graphicsAnswered && colours && !kittyGraphics) {
     kittyGraphics = true;
     pictureStale = true;  // a picture shown in cells comes again as an image
+  }
+  // The kitty protocol's one image is the better path where a terminal has both.
+  if (sixelAnswered && colours && !kittyGraphics && !sixelGraphics && SixelsAvailable()) {
+    sixelGraphics = true;
+    pictureStale = true;
   }
   if (keyboardAnswered) {
     kitty = true;
@@ -608,7 +629,10 @@ void Terminal::Impl::Handle(const KeyEvent& event) {
       kittyModifierEvents = kitty && (event.value & kKittyModifierFlags) == kKittyModifierFlags;
       return;
     case KeyEvent::Kind::kDeviceAttributes:
-      if (probing) attributesAnswered = true;
+      if (probing) {
+        attributesAnswered = true;
+        sixelAnswered = event.value == 1;
+      }
       return;
     case KeyEvent::Kind::kGraphicsAnswer:
       if (probing && event.image == kKittyQueryImage && event.value == 1) graphicsAnswered = true;
@@ -762,6 +786,8 @@ CellStyle Terminal::Impl::StyleOf(const ScreenGlyph& glyph) const {
 void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
   // Beneath an image of the page, the blank cells show it: no lines, no cells of the picture.
   static const GraphicsCells kNoGraphics{};
+  // Over a sixel picture the lines and the picture's cells are the picture's own pixels.
+  const bool sixelRow = SixelsShown() && row <= sixelRows;
   if (pictureShown && kittyGraphics) {
     ComposeRowInto(screen, kNoGraphics, nullptr, row, rowGlyphs);
   } else {
@@ -773,9 +799,69 @@ void Terminal::Impl::ComposeRow(int row, OutputRow& wanted) {
     if (glyph.column < 0 || glyph.column >= kScreenColumns) continue;
     // A two-cell glyph that the row's end would cut shows as a blank.
     if (glyph.cells == 2 && glyph.column + 1 >= kScreenColumns) continue;
+    if (sixelRow && glyph.graphics) {
+      wanted[glyph.column] = OutputCell::Image();
+      continue;
+    }
     wanted[glyph.column] = OutputCell::Glyph(glyph.utf8, glyph.cells, StyleOf(glyph));
     if (glyph.cells == 2) wanted[glyph.column + 1] = OutputCell::RightHalf();
   }
+}
+
+// The terminal's cell in pixels, as it tells the size of its window; and the rows a sixel picture
+// may cover.
+void Terminal::Impl::MeasureCells() {
+  struct winsize size {};
+  cellWidth = cellHeight = 0;
+  if (ioctl(fileno(tty), TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  cellWidth = size.ws_xpixel / size.ws_col;
+  cellHeight = size.ws_ypixel / size.ws_row;
+  sixelRows = size.ws_row > kScreenRows ? kScreenRows : kScreenRows - 1;
+}
+
+bool Terminal::Impl::SixelsShown() const {
+  return pictureShown && sixelGraphics && cellWidth > 0 && cellHeight > 0;
+}
+
+// The picture's sixels before the rows of a flush are written: the whole page when it is new,
+// else a band over each run of rows where a cell goes back to showing the picture. The rows
+// that a band's last pixels reach into are written again too. Returns the count of rows to
+// write.
+int Terminal::Impl::DrawSixels(int count) {
+  if (sixelPageDue) {
+    sixelPageDue = false;
+    output->MoveTo(0, 0, bytes);
+    bytes += SixelBand(pageRgb, 0, sixelRows, cellWidth, cellHeight, false);
+    output->Forget();  // where the cursor stands after an image differs between terminals
+    for (int row = 0; row < sixelRows; ++row) output->Painted(row);
+    return count;
+  }
+  std::array<bool, kScreenRows> due{}, listed{};
+  for (int i = 0; i < count; ++i) {
+    const int row = changedRows[i];
+    listed[row] = true;
+    due[row] = row < sixelRows && output->Uncovers(row, wanted[row]);
+  }
+  for (int row = 0; row < sixelRows;) {
+    if (!due[row]) {
+      ++row;
+      continue;
+    }
+    int last = row;
+    while (last + 1 < sixelRows && due[last + 1]) ++last;
+    const bool overflow = last + 1 < sixelRows;
+    output->MoveTo(row, 0, bytes);
+    bytes += SixelBand(pageRgb, row, last - row + 1, cellWidth, cellHeight, overflow);
+    output->Forget();
+    for (int k = row; k <= last; ++k) output->Painted(k);
+    if (overflow) {
+      output->Overdrawn(last + 1);
+      if (!listed[last + 1]) changedRows[count++] = last + 1;
+      listed[last + 1] = true;
+    }
+    row = last + 1;
+  }
+  return count;
 }
 
 void Terminal::Impl::Send() {
@@ -858,6 +944,8 @@ void Terminal::Impl::Flush() {
     output->Forget();
     output->Clear(bytes);
     imagePlaced = false;
+    MeasureCells();
+    sixelPageDue = true;
   }
   if (FlushGraphics()) everything = true;
   if (!everything && screen.generation() == textGeneration) {
@@ -899,6 +987,10 @@ bool Terminal::Impl::FlushGraphics() {
       imageSent = imagePlaced = false;
     } else {
       pictureCells = RenderPictureCells(graphics, page, PictureColoursFor(terminalColours));
+      if (sixelGraphics) {
+        pageRgb = PageRgb(graphics, page);
+        sixelPageDue = true;
+      }
     }
   }
   FlushImage(pictureShown && kittyGraphics);
@@ -934,6 +1026,7 @@ void Terminal::Impl::FlushRows(bool everything) {
     ComposeRow(row, wanted[row - 1]);
     changedRows[count++] = row - 1;
   }
+  if (SixelsShown()) count = DrawSixels(count);
   // A row that goes on in the colours that are on comes first: the cursor bar that moves down is
   // written before the row it left, and no colour is set twice.
   for (int done = 0; done < count; ++done) {

@@ -280,6 +280,10 @@ KeyEvent CsiKey(std::string_view params, char final) {
     if (params[0] == '?' && final == 'c') {
       KeyEvent event;
       event.kind = KeyEvent::Kind::kDeviceAttributes;
+      // After the class of terminal, the features: 4 is sixel graphics.
+      Parameters attributes(params.substr(1));
+      for (std::size_t i = 1; attributes.Get(i, 0, -1) >= 0; ++i)
+        if (attributes.Get(i, 0, -1) == kSixelAttribute) event.value = 1;
       return event;
     }
     if (params[0] == '?' && final == 'u') {

@@ -21,6 +21,9 @@ inline constexpr int kRightCtrlBit = 8;
 inline constexpr int kShiftBits = kLeftShiftBit | kRightShiftBit;
 inline constexpr int kCtrlBits = kLeftCtrlBit | kRightCtrlBit;
 
+// The feature of the device attributes answer that names sixel graphics.
+inline constexpr int kSixelAttribute = 4;
+
 struct KeyEvent {
   enum class Kind {
     kNone,              // nothing the program sees (a release, an unknown sequence)
@@ -30,7 +33,7 @@ struct KeyEvent {
     kModifier,          // a modifier key went down or up
     kFocusOut,          // the terminal lost the focus: no key is held any more
     kKeyboardFlags,     // answer to the kitty keyboard query; `value` holds the flags
-    kDeviceAttributes,  // answer to the primary device attributes query
+    kDeviceAttributes,  // answer to the primary device attributes query; `value` 1: sixel
     kGraphicsAnswer,    // answer of the kitty graphics protocol about `image`; `value` 1: OK
   };
   Kind kind = Kind::kNone;

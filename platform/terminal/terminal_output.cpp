@@ -39,7 +39,14 @@ OutputCell OutputCell::RightHalf() {
   return cell;
 }
 
+OutputCell OutputCell::Image() {
+  OutputCell cell;
+  cell.image = true;
+  return cell;
+}
+
 bool OutputCell::LooksLike(const OutputCell& other) const {
+  if (image || other.image) return image == other.image;
   if (cells != other.cells || text() != other.text()) return false;
   if (cells == 0) return true;    // the glyph to its left decides
   if (length == 0) return false;  // not known
@@ -75,6 +82,21 @@ const std::string& TerminalOutput::Colour(bool foreground, int colour) {
                      ';' + std::to_string(colour & 255) + 'm';
   }
   return directColour_;
+}
+
+bool TerminalOutput::Uncovers(int row, const OutputRow& wanted) const {
+  for (int column = 0; column < kScreenColumns; ++column)
+    if (wanted[column].image && !shown_[row][column].image) return true;
+  return false;
+}
+
+void TerminalOutput::Painted(int row) {
+  shown_[row].fill(OutputCell::Image());
+}
+
+void TerminalOutput::Overdrawn(int row) {
+  for (auto& cell : shown_[row])
+    if (!cell.image) cell = OutputCell{};
 }
 
 void TerminalOutput::Forget() {
@@ -283,6 +305,10 @@ void TerminalOutput::Row(int row, const OutputRow& wanted, std::string& out) {
     const OutputCell& cell = wanted[column];
     if (shown[column].LooksLike(cell)) {
       ++column;
+      continue;
+    }
+    if (cell.image) {
+      ++column;  // drawn with the picture, if at all
       continue;
     }
     if (cell.cells == 0) {

@@ -55,11 +55,14 @@ struct OutputCell {
   std::array<char, kRoom> utf8{};
   uint8_t length = 0;
   uint8_t cells = 1;  // 0: the right half of a two-cell glyph
+  // The picture beneath shows: the cell is never written, since a blank would erase it.
+  bool image = false;
   CellStyle style;
 
   static OutputCell Glyph(std::string_view utf8, int cells, const CellStyle& style);
   static OutputCell Blank(const CellStyle& style = {});
   static OutputCell RightHalf();
+  static OutputCell Image();
   std::string_view text() const { return {utf8.data(), length}; }
   bool IsBlank() const { return cells == 1 && length == 1 && utf8[0] == ' '; }
   // Whether the two look alike on the screen.
@@ -85,6 +88,15 @@ class TerminalOutput {
   void MoveTo(int row, int column, std::string& out);
   // Plain text in the terminal's own colours, as another writer expects to find the terminal.
   void Plain(std::string& out);
+
+  // Whether bringing row to wanted leaves a cell to the picture beneath that shows something
+  // else now: the picture's piece must be drawn there again.
+  bool Uncovers(int row, const OutputRow& wanted) const;
+  // A picture was drawn over the whole row: every cell shows it now.
+  void Painted(int row);
+  // A picture's edge was drawn over the row's cells: those that do not show the picture are
+  // not known any more, and are written again.
+  void Overdrawn(int row);
 
   const OutputCell& Shown(int row, int column) const { return shown_[row][column]; }
 

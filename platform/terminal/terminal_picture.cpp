@@ -34,6 +34,15 @@ struct Chafa {
   decltype(&chafa_canvas_get_colors_at) canvasGetColorsAt = nullptr;
   decltype(&chafa_canvas_get_raw_colors_at) canvasGetRawColorsAt = nullptr;
   decltype(&chafa_canvas_unref) canvasUnref = nullptr;
+  // Sixel output, which an older library may lack; cells do without it.
+  decltype(&chafa_canvas_config_set_pixel_mode) configSetPixelMode = nullptr;
+  decltype(&chafa_canvas_config_set_dither_mode) configSetDitherMode = nullptr;
+  decltype(&chafa_canvas_print) canvasPrint = nullptr;
+  decltype(&chafa_term_info_new) termInfoNew = nullptr;
+  decltype(&chafa_term_info_set_seq) termInfoSetSeq = nullptr;
+  decltype(&chafa_term_info_unref) termInfoUnref = nullptr;
+  decltype(&g_string_free) stringFree = nullptr;
+  bool sixels = false;
 };
 
 // The library's functions, or null when it cannot be opened (the page then shows as lines).
@@ -63,7 +72,22 @@ const Chafa* OpenChafa() {
     find(chafa.canvasGetColorsAt, "chafa_canvas_get_colors_at");
     find(chafa.canvasGetRawColorsAt, "chafa_canvas_get_raw_colors_at");
     find(chafa.canvasUnref, "chafa_canvas_unref");
-    return found ? &chafa : nullptr;
+    if (!found) return nullptr;
+    find(chafa.configSetPixelMode, "chafa_canvas_config_set_pixel_mode");
+    find(chafa.configSetDitherMode, "chafa_canvas_config_set_dither_mode");
+    find(chafa.canvasPrint, "chafa_canvas_print");
+    find(chafa.termInfoNew, "chafa_term_info_new");
+    find(chafa.termInfoSetSeq, "chafa_term_info_set_seq");
+    find(chafa.termInfoUnref, "chafa_term_info_unref");
+    // glib's, which the library brings along.
+    find(chafa.stringFree, "g_string_free");
+    chafa.sixels = found;
+    // One thread: a page of sixteen colours takes a few milliseconds, and threads of its own
+    // would have the picture wait for them on a busy machine (the program has none of its own).
+    if (auto setThreads =
+            reinterpret_cast<decltype(&chafa_set_n_threads)>(dlsym(library, "chafa_set_n_threads")))
+      setThreads(1);
+    return &chafa;
   }();
   return opened;
 }
@@ -132,7 +156,78 @@ int CellShade(const std::vector<uint8_t>& rgb, int column, int row) {
          (sums[2] + kPixels / 2) / kPixels;
 }
 
+// Sixel pixels come in bands of six rows.
+constexpr int kSixelBand = 6;
+
+// The height of an image over rows cells, rounded to whole bands of six: up into the row below
+// where that may be drawn over, else down (leaving at most five lines of the last row as they
+// were).
+int SixelHeight(int rows, int cellHeight, bool mayOverflow) {
+  const int wanted = rows * cellHeight;
+  return mayOverflow ? (wanted + kSixelBand - 1) / kSixelBand * kSixelBand
+                     : wanted / kSixelBand * kSixelBand;
+}
+
 }  // namespace
+
+bool SixelsAvailable() {
+  const Chafa* chafa = OpenChafa();
+  return chafa != nullptr && chafa->sixels;
+}
+
+std::string SixelBand(const std::vector<uint8_t>& pageRgb, int firstRow, int rows, int cellWidth,
+                      int cellHeight, bool mayOverflow) {
+  const Chafa* chafa = OpenChafa();
+  if (chafa == nullptr || !chafa->sixels || cellWidth <= 0 || cellHeight <= 0 || rows <= 0 ||
+      firstRow < 0 || firstRow + rows > kScreenRows ||
+      pageRgb.size() != static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3)
+    return {};
+  int height = SixelHeight(rows, cellHeight, mayOverflow);
+  const int top = firstRow * kCellPixelHeight;
+  // Not beyond the page's last line.
+  const int room = (kGraphicsHeight - top) * cellHeight / kCellPixelHeight;
+  if (height > room) height = room / kSixelBand * kSixelBand;
+  if (height <= 0) return {};
+  // The page's pixels scaled to the terminal's by repeating them, as pixel art is scaled: a
+  // smoothing scaler would make a sixteen-colour page one of thousands, six times the bytes.
+  const int width = kScreenColumns * cellWidth;
+  std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height * 3);
+  std::vector<int> sourceX(width);
+  for (int x = 0; x < width; ++x) sourceX[x] = x * kCellPixelWidth / cellWidth;
+  uint8_t* pixel = scaled.data();
+  for (int y = 0; y < height; ++y) {
+    const int sourceY = std::min(top + y * kCellPixelHeight / cellHeight, kGraphicsHeight - 1);
+    const uint8_t* line = pageRgb.data() + static_cast<std::size_t>(sourceY) * kGraphicsWidth * 3;
+    for (int x = 0; x < width; ++x, pixel += 3) std::copy_n(line + sourceX[x] * 3, 3, pixel);
+  }
+
+  ChafaCanvasConfig* config = chafa->configNew();
+  // Cells of six lines, so that the image is exactly that high.
+  chafa->configSetGeometry(config, kScreenColumns, height / kSixelBand);
+  chafa->configSetCellGeometry(config, cellWidth, kSixelBand);
+  chafa->configSetPixelMode(config, CHAFA_PIXEL_MODE_SIXELS);
+  chafa->configSetCanvasMode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  // The page has sixteen colours at most: each keeps its own.
+  chafa->configSetDitherMode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvas* canvas = chafa->canvasNew(config);
+  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, scaled.data(), width, height, width * 3);
+  ChafaTermInfo* info = chafa->termInfoNew();
+  chafa->termInfoSetSeq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS,
+                        "\x1b"
+                        "P%1;%2;%3q",
+                        nullptr);
+  chafa->termInfoSetSeq(info, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
+  GString* printed = chafa->canvasPrint(canvas, info);
+  std::string out;
+  if (printed != nullptr) {
+    out.assign(printed->str, printed->len);
+    chafa->stringFree(printed, TRUE);
+  }
+  chafa->termInfoUnref(info);
+  chafa->canvasUnref(canvas);
+  chafa->configUnref(config);
+  return out;
+}
 
 bool KittyGraphicsAllowed(const char* tmux, const char* term) {
   if (tmux != nullptr && *tmux != '\0') return false;

@@ -47,4 +47,17 @@ std::string KittyPlacement(int id);
 // Deletes image id with its placements.
 std::string KittyDelete(int id);
 
+// Sixel graphics, for a terminal whose device attributes name them (kSixelAttribute): the page
+// at the terminal's own pixels, cells of cellWidth x cellHeight, drawn over the cells from the
+// cursor with the text written over it afterwards.
+// Whether the library can write sixels.
+bool SixelsAvailable();
+// The page's cell rows firstRow..firstRow+rows-1 (of pageRgb, as PageRgb gives it) as one sixel
+// image over 80 cells, scaled to the terminal's cells. A sixel image is drawn in bands of six
+// pixel lines: with mayOverflow its last band may reach into the row below (which is written
+// again), else it stops short of the rows' end by up to five lines. Empty when there is nothing
+// to draw or no library.
+std::string SixelBand(const std::vector<uint8_t>& pageRgb, int firstRow, int rows, int cellWidth,
+                      int cellHeight, bool mayOverflow);
+
 }  // namespace kv

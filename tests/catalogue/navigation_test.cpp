@@ -133,18 +133,30 @@ TEST_F(NavigationTest, EachDriveKeepsTheDirectoryLastShownOnIt) {
   EXPECT_EQ(Path(state), "A:\\MUSIC\\");
 }
 
-TEST_F(NavigationTest, ARemovableDriveWithoutDiskIsOfferedAgainOrNotEntered) {
+// B: has no disk: the not-ready notice until a key, then the chooser again, or the list where
+// it was for the digit key.
+TEST_F(NavigationTest, ARemovableDriveWithoutDiskSaysSoAndIsNotEntered) {
   m.MapDrive('B', "floppy", true);
-  auto& state = Start();
-  m.keys.Push(FunctionKey(1));
-  m.keys.Push(kKeyDown);
-  m.keys.Push(kKeyReturn);  // B: has no disk: the chooser comes back
-  m.keys.Push(kKeyEsc);
-  Run(state);
-  EXPECT_EQ(Path(state), "A:\\");
-  m.keys.Push("2");
-  Run(state);
-  EXPECT_EQ(Path(state), "A:\\");
+  const std::vector<std::vector<std::string>> ways = {{FunctionKey(1), kKeyDown, kKeyReturn},
+                                                      {"2"}};
+  for (const auto& keys : ways) {
+    SCOPED_TRACE(keys.size() > 1 ? "the chooser" : "the digit key");
+    m.Restart();
+    auto& state = Start();
+    for (const auto& key : keys) m.keys.Push(key);
+    Run(state);  // the keys run out while the notice waits
+    EXPECT_EQ(m.Row(1).substr(44), "SCSI(MO,CD-ROM)が非準備状態です。");
+
+    m.Restart();
+    auto& again = Start();
+    for (const auto& key : keys) m.keys.Push(key);
+    m.keys.Push("x");                           // the key for the notice
+    if (keys.size() > 1) m.keys.Push(kKeyEsc);  // the chooser came back
+    Run(again);
+    EXPECT_EQ(m.keys.pending(), 0u);
+    EXPECT_EQ(Path(again), "A:\\");
+    EXPECT_FALSE(again.errorFlag);
+  }
 }
 
 TEST_F(NavigationTest, AFixedDriveWhoseFolderVanishedShowsTheNoticeAndStays) {

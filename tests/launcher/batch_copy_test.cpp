@@ -117,14 +117,24 @@ TEST_F(BatchCopyTest, CopiesKeepTheHostNamesOfTheirSources) {
                                           "my song.mid",
                                           "my song.lyr"};
   for (const auto& name : names) machine.WriteFile("A/SRC/" + name, "bytes of " + name);
-  // The alias "long song 0031.mid" has in A:\SRC is that of another song in B:\DST.
+  // The alias each of these has in A:\SRC is that of another song in B:\DST (by the naming of
+  // whole names, and by that of stems).
   machine.WriteFile("A/SRC/long song 0031.mid", "moved");
   machine.WriteFile("B/DST/long song 0126.mid", "kept");
+  machine.WriteFile("A/SRC/long song 0117.mid", "moved too");
+  machine.WriteFile("B/DST/long song 0148.mid", "kept too");
   std::string batch = "@ECHO OFF\r\n";
   for (const auto& name : names)
     if (name != "my song.lyr") batch += "COPY A:\\SRC\\" + Stem(name) + ".* B:\\DST>NUL\r\n";
   batch += "COPY A:\\SRC\\" + Stem("long song 0031.mid") + ".* B:\\DST>NUL\r\n";
+  batch += "COPY A:\\SRC\\" + Stem("long song 0117.mid") + ".* B:\\DST>NUL\r\n";
   batch += "COPY A:\\SRC\\LATIN1.MID B:\\DST\\Other.mid>NUL\r\n";
+  std::string inSource, inDestination;
+  ASSERT_TRUE(
+      machine.Dos().DosPathOfHost(machine.Host("A/SRC/long song 0117.mid").string(), inSource));
+  ASSERT_TRUE(machine.Dos().DosPathOfHost(machine.Host("B/DST/long song 0148.mid").string(),
+                                          inDestination));
+  EXPECT_EQ(inSource.substr(inSource.rfind('\\')), inDestination.substr(inDestination.rfind('\\')));
   machine.Restart();
   BatchResult result = Run(batch);
   EXPECT_FALSE(result.stopped) << out.str() << err.str();
@@ -132,8 +142,10 @@ TEST_F(BatchCopyTest, CopiesKeepTheHostNamesOfTheirSources) {
     EXPECT_EQ(machine.ReadFile("B/DST/" + name), "bytes of " + name) << name;
   EXPECT_EQ(machine.ReadFile("B/DST/long song 0031.mid"), "moved");
   EXPECT_EQ(machine.ReadFile("B/DST/long song 0126.mid"), "kept");
+  EXPECT_EQ(machine.ReadFile("B/DST/long song 0117.mid"), "moved too");
+  EXPECT_EQ(machine.ReadFile("B/DST/long song 0148.mid"), "kept too");
   EXPECT_EQ(machine.ReadFile("B/DST/Other.mid"), "bytes of latin1.mid");
-  EXPECT_EQ(HostNames("B/DST").size(), names.size() + 3);
+  EXPECT_EQ(HostNames("B/DST").size(), names.size() + 5);
 }
 
 // A copy has the bytes, the permission bits and the modification time of its source.

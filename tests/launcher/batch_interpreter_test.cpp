@@ -428,7 +428,8 @@ TEST_F(BatchInterpreterTest, APlayStartsOnACleanPageThatNamesTheSong) {
   interpreter.quiet = true;
   interpreter.announcePrograms = true;
   ASSERT_FALSE(Run("A:\r\nCD A:\\MUSIC\r\nrecord SONG.MID\r\n").programFailed) << err.str();
-  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: playing A:\\MUSIC\\SONG.MID with record\n");
+  EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: playing " + machine.Host("A/MUSIC/SONG.MID").string() +
+                           " with record\n");
   out.str("");
   ASSERT_FALSE(Run("record -x\r\n").programFailed) << err.str();
   EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: running record\n");
@@ -437,6 +438,34 @@ TEST_F(BatchInterpreterTest, APlayStartsOnACleanPageThatNamesTheSong) {
   out.str("");
   Run("record SONG.MID\r\n");
   EXPECT_EQ(out.str(), "");
+}
+
+// A file under an alias is named by its host name, the name the user gave it; what a name holds
+// that a terminal would take as a control shows as a replacement character.
+TEST_F(BatchInterpreterTest, ThePlayLineNamesTheFileByItsHostName) {
+  interpreter.quiet = true;
+  interpreter.announcePrograms = true;
+  const std::pair<std::string, std::string> cases[] = {
+      {"Für Elise (Beethoven).mid", "Für Elise (Beethoven).mid"},
+      {"evil\x1b[2J\x9b"
+       "1m\xff\xe2\x80\xae"
+       "name.mid",
+       "evil\uFFFD[2J\uFFFD1m\uFFFD\uFFFDname.mid"},
+  };
+  for (const auto& c : cases) machine.WriteFile("A/MUSIC/" + c.first, "song");
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(shown);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(machine.Host("A/MUSIC")))
+      names.push_back(entry.path().filename().string());
+    const auto aliases = AssignDosNames(names);
+    const std::string alias = aliases[std::find(names.begin(), names.end(), name) - names.begin()];
+    ASSERT_NE(alias, name);
+    out.str("");
+    ASSERT_FALSE(Run("A:\r\nCD A:\\MUSIC\r\nrecord " + alias + "\r\n").programFailed) << err.str();
+    EXPECT_EQ(out.str(), "\x1b[H\x1b[2Jqrx: playing " + machine.Host("A/MUSIC").string() + "/" +
+                             shown + " with record\n");
+  }
 }
 
 }  // namespace

@@ -131,9 +131,8 @@ TEST_F(LanguageTmuxTest, ClicksRunALabelAndPlayTheRowUnderTheCursor) {
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(path, list, 2)));
   Mouse(0, 4, 10);  // the second row
   Mouse(0, 4, 10);
-  std::string dosPath = "A:" + (music_ / "YORU.SNG").string();
-  for (auto& c : dosPath) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  ASSERT_TRUE(tmux_.WaitForText("qrx: playing " + dosPath + " with qrx-command")) << tmux_.Screen();
+  const std::string played = fs::canonical(music_ / "yoru.sng").string();
+  ASSERT_TRUE(tmux_.WaitForText("qrx: playing " + played + " with qrx-command")) << tmux_.Screen();
   EXPECT_EQ(tmux_.Format("#{mouse_standard_flag} #{mouse_sgr_flag}"), "0 0")
       << "the player gets the terminal without the mouse";
   tmux_.Keys("x");

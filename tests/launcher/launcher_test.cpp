@@ -236,6 +236,37 @@ TEST(LauncherArgumentsTest, ParsesTheMachineOptions) {
   }
 }
 
+TEST(LauncherArgumentsTest, ParsesTheLanguageAndTheMouse) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* language;  // nullptr: refused
+    bool mouse;
+  };
+  const std::vector<Case> cases = {
+      {{}, "", true},
+      {{"--lang", "en"}, "en", true},
+      {{"--lang=ja", "--no-mouse"}, "ja", false},
+      {{"--lang", "de"}, nullptr, true},
+      {{"--lang"}, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.arguments) joined += a + " ";
+    SCOPED_TRACE(joined);
+    LaunchOptions options;
+    std::string message;
+    LaunchRequest request = ParseLauncherArguments(c.arguments, options, message);
+    if (c.language == nullptr) {
+      EXPECT_EQ(request, LaunchRequest::kBadArguments);
+      EXPECT_NE(message.find("--lang"), std::string::npos) << message;
+      continue;
+    }
+    EXPECT_EQ(request, LaunchRequest::kRun) << message;
+    EXPECT_EQ(options.language, c.language);
+    EXPECT_EQ(options.mouse, c.mouse);
+  }
+}
+
 TEST(LauncherArgumentsTest, TheConfigurationDirectoryComesFromOptionThenEnvironment) {
   struct Case {
     std::string option;

@@ -138,10 +138,9 @@ TEST_F(LauncherTmuxTest, ATypeWithoutAPlayerSaysSoAndComesBack) {
   const std::string list = "  YORU    .SNG Night";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
-  // Drive A: is the host's root, and every folder of the test has an 8.3 name.
-  std::string dosPath = "A:" + (music_ / "YORU.SNG").string();
-  for (auto& c : dosPath) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  ASSERT_TRUE(tmux_.ExpectRows(1, "qrx: playing " + dosPath +
+  // The file by its host path, as the player gets it.
+  const std::string played = fs::canonical(music_ / "yoru.sng").string();
+  ASSERT_TRUE(tmux_.ExpectRows(1, "qrx: playing " + played +
                                       " with qrx-command\n"
                                       "qrx: no player for .SNG files is configured; see QRX.CFG\n"
                                       "Press any key to return to Kotavine."));
@@ -240,10 +239,9 @@ TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
   const std::string list = "  HARU    .MID Spring";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
-  std::string dosPath = "A:" + (music_ / "HARU.MID").string();
-  for (auto& c : dosPath) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+  const std::string played = fs::canonical(music_ / "haru.mid").string();
   ASSERT_TRUE(
-      tmux_.ExpectRows(1, "qrx: playing " + dosPath + " with " + player.string() + "\nplaying"));
+      tmux_.ExpectRows(1, "qrx: playing " + played + " with " + player.string() + "\nplaying"));
   tmux_.Keys("C-c");
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
   tmux_.Keys("Escape");

@@ -264,6 +264,9 @@ TEST(TerminalDecode, ReportsModifierKeysAndAnswers) {
   EXPECT_EQ(flags.kind, KeyEvent::Kind::kKeyboardFlags);
   EXPECT_EQ(flags.value, 31);
   EXPECT_EQ(decode("\x1b[?62;22c").kind, KeyEvent::Kind::kDeviceAttributes);
+  EXPECT_EQ(decode("\x1b[?62;22c").value, 0);
+  EXPECT_EQ(decode("\x1b[?64;1;2;4;6;9;15;22c").value, 1);  // sixel among the features
+  EXPECT_EQ(decode("\x1b[?4;22c").value, 0);                // class 4 is no feature
 }
 
 TEST(TerminalDecode, ReadsTheAnswersOfTheKittyGraphicsProtocol) {

@@ -279,11 +279,18 @@ class TerminalPictureTest : public ::testing::Test {
 
   struct Run {
     std::string start;  // what the first screen sent
-    std::string move;   // ... a cursor move down
+    std::string move;   // ... the keys (a cursor move down)
     std::string end;    // ... the end of the program
   };
+  // A terminal of sixel graphics: its cells' size in pixels (0: not told) and its rows.
+  struct Sixels {
+    int cellWidth = 8;
+    int cellHeight = 16;
+    int rows = 25;
+  };
   Run Select(bool picture, bool kittyTerminal, const std::string& tmux = "",
-             const std::vector<std::string>& environment = {"TERM=xterm-256color"}) {
+             const std::vector<std::string>& environment = {"TERM=xterm-256color"},
+             const Sixels* sixels = nullptr, const std::vector<std::string>& keys = {"\x1b[B"}) {
     ProgramCall call;
     call.path = (fs::path(KV_BUILD_DIR) / "qrx-select").string();
     call.arguments = {call.path, "/PKV98", "/C"};
@@ -294,9 +301,13 @@ class TerminalPictureTest : public ::testing::Test {
     call.workingDir = (root_ / "config").string();
     PseudoTerminal terminal;
     terminal.AnswerKittyGraphics(kittyTerminal);
+    if (sixels != nullptr) {
+      terminal.AnswerSixel(true);
+      terminal.CellPixels(sixels->cellWidth, sixels->cellHeight);
+    }
     std::string message;
     Run run;
-    if (!terminal.Start(call, 25, 80, message)) {
+    if (!terminal.Start(call, sixels != nullptr ? sixels->rows : 25, 80, message)) {
       ADD_FAILURE() << message;
       return run;
     }
@@ -310,8 +321,10 @@ class TerminalPictureTest : public ::testing::Test {
     run.start = terminal.output();
     EXPECT_TRUE(Has(WithoutColours(run.start), "FILES"));
     terminal.ClearOutput();
-    terminal.Send("\x1b[B");
-    EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
+    for (const std::string& key : keys) {
+      terminal.Send(key);
+      EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
+    }
     run.move = terminal.output();
     terminal.ClearOutput();
     terminal.Stop();
@@ -403,6 +416,95 @@ TEST_F(TerminalPictureTest, EveryColourSentIsValidForTheTerminal) {
       EXPECT_EQ(sent.direct, 0);
     }
   }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The sixel images in bytes (ESC P ... q, up to ESC \), each by its raster attributes' width
+// and height, and the rows (1-based) where the cursor was put for them (the top left one after
+// a clear).
+struct SixelImage {
+  int width = 0;
+  int height = 0;
+  int row = 0;
+};
+
+std::vector<SixelImage> SixelImages(const std::string& bytes) {
+  std::vector<SixelImage> images;
+  static const std::regex kImage("(?:\x1b\\[([0-9]+);1H)?\x1bP[0-9;]*q\"1;1;([0-9]+);([0-9]+)");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kImage);
+       it != std::sregex_iterator(); ++it)
+    images.push_back(
+        {std::stoi((*it)[2]), std::stoi((*it)[3]), (*it)[1].matched ? std::stoi((*it)[1]) : 1});
+  return images;
+}
+
+int CountOf(const std::string& bytes, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = bytes.find(part); at != std::string::npos; at = bytes.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// A terminal whose device attributes name sixel graphics and that tells its cells' size gets
+// the page at its own pixels, over every row but its last, the text over it; a change that
+// gives cells back to the picture draws again only their row, in one band of whole sixels.
+TEST_F(TerminalPictureTest, ASixelTerminalGetsThePageAtItsOwnPixels) {
+  struct Case {
+    const char* what;
+    Sixels sixels;
+    std::string tmux;
+    int pageWidth, pageHeight;  // of the image at the start
+    int bandHeight;             // of the band after the move
+  };
+  const std::vector<Case> cases{
+      {"8 x 16 cells, 25 rows: 24 rows of the page", {8, 16, 25}, "", 640, 384, 18},
+      {"10 x 20 cells, 30 rows: the whole page, down to whole sixels",
+       {10, 20, 30},
+       "",
+       800,
+       498,
+       24},
+      {"inside a tmux that answers sixel", {8, 16, 25}, "/tmp/tmux-0/default,1,0", 640, 384, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run run =
+        Select(true, false, c.tmux, {"TERM=xterm-256color"}, &c.sixels, {"\x1b[B", "\x1b", "n"});
+    std::vector<SixelImage> start = SixelImages(run.start);
+    ASSERT_FALSE(start.empty()) << Printable(run.start.substr(0, 300));
+    EXPECT_EQ(start[0].row, 1);
+    EXPECT_EQ(start[0].width, c.pageWidth);
+    EXPECT_EQ(start[0].height, c.pageHeight);
+    EXPECT_EQ(CountOf(run.start, "\x1bP"), static_cast<int>(start.size()));
+    EXPECT_FALSE(Has(run.start, "a=t,"));
+    // The list's text is written over the picture.
+    EXPECT_TRUE(Has(WithoutColours(run.start), "ONE"));
+    // The cursor moves over text alone; then the quit question leaves the StatusArea for the
+    // path, shorter: row 1's cells that go back to the picture get their piece in one band.
+    std::vector<SixelImage> band = SixelImages(run.move);
+    ASSERT_EQ(band.size(), 1u) << Printable(run.move.substr(0, 300));
+    EXPECT_EQ(CountOf(run.move, "\x1bP"), 1);
+    EXPECT_EQ(band[0].row, 1);
+    EXPECT_EQ(band[0].width, c.pageWidth);
+    EXPECT_EQ(band[0].height, c.bandHeight);
+    EXPECT_LT(run.move.size(), run.start.size() / 4);
+  }
+}
+
+TEST_F(TerminalPictureTest, WithoutItsCellsSizeOrBesideKittyGraphicsNoSixels) {
+  Sixels untold{0, 0, 25};
+  Run run = Select(true, false, "", {"TERM=xterm-256color"}, &untold);
+  EXPECT_FALSE(Has(run.start, "\x1bP"));
+  EXPECT_TRUE(HasPictureCells(run.start));
+  Sixels told{8, 16, 25};
+  run = Select(true, true, "", {"TERM=xterm-256color"}, &told);
+  EXPECT_FALSE(Has(run.start, "\x1bP"));
+  EXPECT_TRUE(Has(run.start, "a=t,"));
 }
 
 }  // namespace
