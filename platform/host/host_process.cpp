@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -618,7 +619,7 @@ void TerminalModes::Hold() const {
   if (saved_) SetModes(saved_->fd, saved_->held);
 }
 
-void WaitForKey() {
+void WaitForKey(const std::function<void()>& prompt) {
   if (!InputIsTerminal()) return;
   struct termios modes {};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -628,6 +629,9 @@ void WaitForKey() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  // Asked only now, so that a key typed as soon as the question shows is not discarded with
+  // those typed before.
+  if (prompt) prompt();
   sigset_t held = EndAndChildSignals(), before;
   sigprocmask(SIG_BLOCK, &held, &before);
   sigset_t waiting = before;
