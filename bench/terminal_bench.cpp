@@ -231,24 +231,37 @@ void BM_CrowdedFolderPerEntry(benchmark::State& state) {
       kvbench::MakeSongFolder(f.root / "A", "F5000", kListed, 5000);
   const std::string fewMachine = f.MachineFor("F600"), manyMachine = f.MachineFor("F5000");
   constexpr double kExtra = 4400;
-  std::vector<double> selector, kernel;
+  std::vector<double> selector, kernel, selectorCpu, kernelCpu;
   for (auto _ : state) {
-    double s600 = TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, fewMachine), false);
-    double k600 = TimeStart(f.Call(f.loop, {"--entries", few.hostDir.string()}), true);
-    double s5000 =
-        TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, manyMachine), false);
-    double k5000 = TimeStart(f.Call(f.loop, {"--entries", many.hostDir.string()}), true);
+    double c[4] = {};
+    auto start = [&](const std::string& machine, int i) {
+      return TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, machine), false, nullptr,
+                       0, 0, &c[i]);
+    };
+    auto list = [&](const kvbench::SongFolder& folder, int i) {
+      return TimeStart(f.Call(f.loop, {"--entries", folder.hostDir.string()}), true, nullptr, 0, 0,
+                       &c[i]);
+    };
+    double s600 = start(fewMachine, 0), k600 = list(few, 1);
+    double s5000 = start(manyMachine, 2), k5000 = list(many, 3);
     if (s600 < 0 || k600 < 0 || s5000 < 0 || k5000 < 0) {
       state.SkipWithError("a program did not start as it should");
       return;
     }
     selector.push_back((s5000 - s600) * 1e3 / kExtra);
     kernel.push_back((k5000 - k600) * 1e3 / kExtra);
+    selectorCpu.push_back((c[2] - c[0]) * 1e3 / kExtra);
+    kernelCpu.push_back((c[3] - c[1]) * 1e3 / kExtra);
   }
   double perEntry = Median(selector), kernelPerEntry = Median(kernel);
   state.counters["us_per_entry"] = perEntry;
   state.counters["kernel_us_per_entry"] = kernelPerEntry;
   state.counters["ratio"] = kernelPerEntry > 0 ? perEntry / kernelPerEntry : 0;
+  // In time on the processors, which the other programs of a busy machine do not add to.
+  double cpu = Median(selectorCpu), kernelCpuPerEntry = Median(kernelCpu);
+  state.counters["cpu_us_per_entry"] = cpu;
+  state.counters["kernel_cpu_us_per_entry"] = kernelCpuPerEntry;
+  state.counters["cpu_ratio"] = kernelCpuPerEntry > 0 ? cpu / kernelCpuPerEntry : 0;
 }
 BENCHMARK(BM_CrowdedFolderPerEntry)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -396,6 +409,14 @@ BENCHMARK(BM_TerminalBytes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The call run under a tool (its program first in tool), in the same environment and folder.
+kv::ProgramCall Under(kv::ProgramCall call, std::vector<std::string> tool) {
+  tool.insert(tool.end(), call.arguments.begin(), call.arguments.end());
+  call.path = tool.front();
+  call.arguments = std::move(tool);
+  return call;
+}
+
 // The host calls of one real start with its scan, counted by strace (when it is installed):
 // all of the process's calls, from its exec to its first wait for a key, per listed file.
 void BM_RealScanHostCalls(benchmark::State& state) {
@@ -408,11 +429,7 @@ void BM_RealScanHostCalls(benchmark::State& state) {
   const std::string summary = (f.root / "strace.txt").string();
   double calls = 0;
   for (auto _ : state) {
-    kv::ProgramCall call = f.SelectorCall();
-    std::vector<std::string> arguments = {strace, "-f", "-c", "-o", summary};
-    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
-    call.arguments = arguments;
-    call.path = strace;
+    kv::ProgramCall call = Under(f.SelectorCall(), {strace, "-f", "-c", "-o", summary});
     kv::PseudoTerminal terminal;
     std::string message;
     // Traced, the selector may take longer than the quiet time to write its first byte.
@@ -453,11 +470,8 @@ void BM_ValgrindSession(benchmark::State& state) {
   const std::string log = (f.root / "valgrind.txt").string();
   double errors = -1, lost = 0, ended = 0;
   for (auto _ : state) {
-    kv::ProgramCall call = f.SelectorCall();
-    std::vector<std::string> arguments = {valgrind, "--leak-check=full", "--log-file=" + log};
-    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
-    call.arguments = arguments;
-    call.path = valgrind;
+    kv::ProgramCall call =
+        Under(f.SelectorCall(), {valgrind, "--leak-check=full", "--log-file=" + log});
     kv::PseudoTerminal terminal;
     std::string message;
     constexpr int kSlowQuietMs = 2000;

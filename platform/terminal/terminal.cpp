@@ -310,6 +310,7 @@ struct Terminal::Impl {
   bool SixelsShown() const;
   int DrawSixels(int count);
   bool FlushFilled(bool cleared);
+  void TakeGraphics(bool& graphicsChanged, bool& paletteChanged);
   void PrintRows() const;
 };
 
@@ -972,14 +973,13 @@ void Terminal::Impl::Flush() {
   Send();
 }
 
-// The graphics page, drawn again only when its counters say it changed: true when every row of
-// text must be written again over it.
-bool Terminal::Impl::FlushGraphics() {
+// The page's lines and whether it holds a picture, made again when its counters say it changed,
+// and the palette's colours likewise; what changed is told.
+void Terminal::Impl::TakeGraphics(bool& graphicsChanged, bool& paletteChanged) {
   const GraphicsMemory& graphics = screen.graphics();
-  int page = graphics.displayPage();
-  bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
-  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
-  bool everything = graphicsChanged || paletteChanged;
+  const int page = graphics.displayPage();
+  graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
+  paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -987,6 +987,16 @@ bool Terminal::Impl::FlushGraphics() {
     pictureShown = colours && HoldsPicture(graphicsCells);
   }
   if (paletteChanged) SetGraphicsColours();
+}
+
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
+  const GraphicsMemory& graphics = screen.graphics();
+  const int page = graphics.displayPage();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
+  bool everything = graphicsChanged || paletteChanged;
   // Cells or an image: the answer to the question of the start decides, and a picture drawn
   // before it came is drawn again as it says.
   if (pictureShown && probing) {
@@ -1039,15 +1049,8 @@ void Terminal::Impl::FlushImage(bool pictureImage) {
 bool Terminal::Impl::FlushFilled(bool cleared) {
   const GraphicsMemory& graphics = screen.graphics();
   const int page = graphics.displayPage();
-  const bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
-  const bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
-  if (graphicsChanged) {
-    shownPage = page;
-    shownGraphics = graphics.generation();
-    graphicsCells = RenderGraphicsCells(graphics, page);
-    pictureShown = colours && HoldsPicture(graphicsCells);
-  }
-  if (paletteChanged) SetGraphicsColours();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
   if (!pictureShown) return false;
   if (probing) {
     Send();
