@@ -27,6 +27,7 @@
 #include "frame/error_trap.h"
 #include "frame/shared_state.h"
 #include "frame/text_util.h"
+#include "handoff/resume_state.h"
 #include "launcher/demo_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_services.h"
@@ -303,7 +304,7 @@ void BM_LoadListingFromResume(benchmark::State& bench) {
   state.currentDir = "S500\\";
   for (auto _ : bench) {
     bench.PauseTiming();
-    // LoadListing deletes the file once read, as after every hand-off.
+    // LoadResumedListing deletes the file once read, as after every hand-off.
     if (state.dos.WriteFile(resumePath, text) != 0) {
       bench.SkipWithError("cannot write the resume file");
       break;
@@ -311,7 +312,7 @@ void BM_LoadListingFromResume(benchmark::State& bench) {
     state.topIndex = 240;
     state.cursorRow = 7;
     bench.ResumeTiming();
-    kv::LoadListing(state);
+    kv::LoadResumedListing(state);
     if (state.fileCount != kCacheEntries || state.jukeboxCount != kResumeJukebox) {
       bench.SkipWithError("the resume file did not come back whole");
       break;

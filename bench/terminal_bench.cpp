@@ -160,7 +160,7 @@ void ReportRatio(benchmark::State& state, const std::string& name, const std::ve
 // One start to its first wait for a key (or to its end, with exitCode, for a program that ends),
 // in ms; a negative time when it failed. The terminal answers its queries answerDelayMs late.
 double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* output = nullptr,
-                 int exitCode = 0, int answerDelayMs = 0) {
+                 int exitCode = 0, int answerDelayMs = 0, double* cpuMs = nullptr) {
   kv::PseudoTerminal terminal;
   terminal.DelayAnswers(answerDelayMs);
   std::string message;
@@ -170,6 +170,7 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
   double ms = ended ? Ms(terminal.endedAt() - terminal.started())
                     : Ms(terminal.lastOutput() - terminal.started());
   if (output) *output = terminal.output();
+  if (cpuMs) *cpuMs = Ms(terminal.CpuTime());
   kv::ProgramOutcome outcome = terminal.Stop();
   if (!quiet) return -1;
   // The selector must still be waiting; the others must have ended well.
@@ -183,14 +184,16 @@ double TimeStart(const kv::ProgramCall& call, bool endsByItself, std::string* ou
 // medians; the ratios are medians of each iteration's pair.
 void BM_StartToFirstKeyWait(benchmark::State& state) {
   Fixture& f = TheFixture();
-  std::vector<double> trueMs, loopMs, scanMs, restartMs;
+  std::vector<double> trueMs, loopMs, scanMs, restartMs, cpu[4];
   for (auto _ : state) {
-    double t = TimeStart(f.Call("/bin/true", {}), true);
-    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true);
+    double c[4] = {};
+    double t = TimeStart(f.Call("/bin/true", {}), true, nullptr, 0, 0, &c[0]);
+    double l = TimeStart(f.Call(f.loop, {f.folder.hostDir.string()}), true, nullptr, 0, 0, &c[1]);
     std::string screen;
-    double s = TimeStart(f.SelectorCall(), false, &screen);
+    double s = TimeStart(f.SelectorCall(), false, &screen, 0, 0, &c[2]);
     f.WriteResume();
-    double r = TimeStart(f.SelectorCall(true), false);
+    double r = TimeStart(f.SelectorCall(true), false, nullptr, 0, 0, &c[3]);
+    for (int i = 0; i < 4; ++i) cpu[i].push_back(c[i]);
     if (t < 0 || l < 0 || s < 0 || r < 0 || screen.find("500") == std::string::npos) {
       state.SkipWithError("a program did not start as it should");
       return;
@@ -206,6 +209,13 @@ void BM_StartToFirstKeyWait(benchmark::State& state) {
   state.counters["restart_ms"] = Median(restartMs);
   ReportRatio(state, "scan_ratio", scanMs, loopMs);
   ReportRatio(state, "restart_ratio", restartMs, trueMs);
+  // The same pairs in time on the processors, which a busy machine does not stretch.
+  state.counters["true_cpu_ms"] = Median(cpu[0]);
+  state.counters["loop_cpu_ms"] = Median(cpu[1]);
+  state.counters["scan_cpu_ms"] = Median(cpu[2]);
+  state.counters["restart_cpu_ms"] = Median(cpu[3]);
+  ReportRatio(state, "scan_cpu_ratio", cpu[2], cpu[1]);
+  ReportRatio(state, "restart_cpu_ratio", cpu[3], cpu[0]);
 }
 BENCHMARK(BM_StartToFirstKeyWait)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -221,24 +231,37 @@ void BM_CrowdedFolderPerEntry(benchmark::State& state) {
       kvbench::MakeSongFolder(f.root / "A", "F5000", kListed, 5000);
   const std::string fewMachine = f.MachineFor("F600"), manyMachine = f.MachineFor("F5000");
   constexpr double kExtra = 4400;
-  std::vector<double> selector, kernel;
+  std::vector<double> selector, kernel, selectorCpu, kernelCpu;
   for (auto _ : state) {
-    double s600 = TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, fewMachine), false);
-    double k600 = TimeStart(f.Call(f.loop, {"--entries", few.hostDir.string()}), true);
-    double s5000 =
-        TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, manyMachine), false);
-    double k5000 = TimeStart(f.Call(f.loop, {"--entries", many.hostDir.string()}), true);
+    double c[4] = {};
+    auto start = [&](const std::string& machine, int i) {
+      return TimeStart(f.Call(f.selector, {"/PKV98", "/C"}, false, false, machine), false, nullptr,
+                       0, 0, &c[i]);
+    };
+    auto list = [&](const kvbench::SongFolder& folder, int i) {
+      return TimeStart(f.Call(f.loop, {"--entries", folder.hostDir.string()}), true, nullptr, 0, 0,
+                       &c[i]);
+    };
+    double s600 = start(fewMachine, 0), k600 = list(few, 1);
+    double s5000 = start(manyMachine, 2), k5000 = list(many, 3);
     if (s600 < 0 || k600 < 0 || s5000 < 0 || k5000 < 0) {
       state.SkipWithError("a program did not start as it should");
       return;
     }
     selector.push_back((s5000 - s600) * 1e3 / kExtra);
     kernel.push_back((k5000 - k600) * 1e3 / kExtra);
+    selectorCpu.push_back((c[2] - c[0]) * 1e3 / kExtra);
+    kernelCpu.push_back((c[3] - c[1]) * 1e3 / kExtra);
   }
   double perEntry = Median(selector), kernelPerEntry = Median(kernel);
   state.counters["us_per_entry"] = perEntry;
   state.counters["kernel_us_per_entry"] = kernelPerEntry;
   state.counters["ratio"] = kernelPerEntry > 0 ? perEntry / kernelPerEntry : 0;
+  // In time on the processors, which the other programs of a busy machine do not add to.
+  double cpu = Median(selectorCpu), kernelCpuPerEntry = Median(kernelCpu);
+  state.counters["cpu_us_per_entry"] = cpu;
+  state.counters["kernel_cpu_us_per_entry"] = kernelCpuPerEntry;
+  state.counters["cpu_ratio"] = kernelCpuPerEntry > 0 ? cpu / kernelCpuPerEntry : 0;
 }
 BENCHMARK(BM_CrowdedFolderPerEntry)->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -386,6 +409,14 @@ BENCHMARK(BM_TerminalBytes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The call run under a tool (its program first in tool), in the same environment and folder.
+kv::ProgramCall Under(kv::ProgramCall call, std::vector<std::string> tool) {
+  tool.insert(tool.end(), call.arguments.begin(), call.arguments.end());
+  call.path = tool.front();
+  call.arguments = std::move(tool);
+  return call;
+}
+
 // The host calls of one real start with its scan, counted by strace (when it is installed):
 // all of the process's calls, from its exec to its first wait for a key, per listed file.
 void BM_RealScanHostCalls(benchmark::State& state) {
@@ -398,11 +429,7 @@ void BM_RealScanHostCalls(benchmark::State& state) {
   const std::string summary = (f.root / "strace.txt").string();
   double calls = 0;
   for (auto _ : state) {
-    kv::ProgramCall call = f.SelectorCall();
-    std::vector<std::string> arguments = {strace, "-f", "-c", "-o", summary};
-    arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
-    call.arguments = arguments;
-    call.path = strace;
+    kv::ProgramCall call = Under(f.SelectorCall(), {strace, "-f", "-c", "-o", summary});
     kv::PseudoTerminal terminal;
     std::string message;
     // Traced, the selector may take longer than the quiet time to write its first byte.
@@ -429,6 +456,60 @@ void BM_RealScanHostCalls(benchmark::State& state) {
   state.counters["calls_per_file"] = calls / kListed;
 }
 BENCHMARK(BM_RealScanHostCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A session of the selector over S500 under valgrind's memcheck: its start with the scan, moves
+// down and a page on, the question to end and its yes. Counters: the errors memcheck found and
+// the bytes it found lost (definitely, indirectly or possibly), and whether the session ended.
+void BM_ValgrindSession(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  const std::string valgrind = kv::FindProgram("valgrind", "/usr/bin:/bin");
+  if (valgrind.empty()) {
+    state.SkipWithError("valgrind is not installed");
+    return;
+  }
+  const std::string log = (f.root / "valgrind.txt").string();
+  double errors = -1, lost = 0, ended = 0;
+  for (auto _ : state) {
+    kv::ProgramCall call =
+        Under(f.SelectorCall(), {valgrind, "--leak-check=full", "--log-file=" + log});
+    kv::PseudoTerminal terminal;
+    std::string message;
+    constexpr int kSlowQuietMs = 2000;
+    if (!terminal.Start(call, kRows, kColumns, message) ||
+        !terminal.ReadUntilQuiet(kSlowQuietMs, 120000)) {
+      state.SkipWithError("the selector did not start under valgrind");
+      return;
+    }
+    for (const char* keys : {"\x1b[B", "\x1b[B", "\x1b[6~", "\x1b[A", "\x1b", "Y"}) {
+      terminal.Send(keys);
+      terminal.ReadUntilQuiet(kSlowQuietMs, 60000);
+    }
+    ended = terminal.ended() ? 1 : 0;
+    terminal.Stop();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      auto number = [&line](std::string_view after) {
+        std::size_t at = line.find(after);
+        if (at == std::string::npos) return -1.0;
+        std::string digits;
+        for (char c : line.substr(at + after.size()))
+          if (c >= '0' && c <= '9') {
+            digits += c;
+          } else if (c != ',' && c != ' ') {
+            break;
+          }
+        return digits.empty() ? -1.0 : std::stod(digits);
+      };
+      if (double n = number("ERROR SUMMARY:"); n >= 0) errors = n;
+      for (std::string_view kind : {"definitely lost:", "indirectly lost:", "possibly lost:"})
+        if (double n = number(kind); n >= 0) lost += n;
+    }
+  }
+  state.counters["errors"] = errors;
+  state.counters["lost_bytes"] = lost;
+  state.counters["ended"] = ended;
+}
+BENCHMARK(BM_ValgrindSession)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,8 +19,8 @@ std::string CachePath(const SharedState& state) {
   return state.currentDrive + state.currentDir + std::string(kDirCacheFile);
 }
 
-// Reads at most `limit` entries, fewer when the file ends early: a damaged cache or resume file
-// gives what it still holds instead of stopping the program.
+}  // namespace
+
 int ReadEntries(SharedState& state, LineReader& reader, std::vector<FileEntry>& entries,
                 int limit) {
   int n = ReadCount(state, reader, limit);
@@ -34,8 +34,6 @@ void ClampListPosition(SharedState& state) {
   int lastRow = std::max(0, std::min(kPageRows, state.viewCount - state.topIndex) - 1);
   state.cursorRow = std::clamp(state.cursorRow, 0, lastRow);
 }
-
-}  // namespace
 
 std::string EntryLines(const FileEntry& entry) {
   return std::string(1, entry.companion) + Fixed(entry.name, kNameWidth) + " " + entry.fileCommand +
@@ -113,51 +111,16 @@ void DeleteDirCache(SharedState& state) {
 
 void LoadListing(SharedState& state) {
   state.markMode = 0;
-  if (!FileExists(state, state.homeDir, "", kResumeFile)) {
-    state.topIndex = 0;
-    state.cursorRow = 0;
-    if (QrxOpt(state, 'U') == '-' &&
-        FileExists(state, state.currentDrive, state.currentDir, kDirCacheFile)) {
-      ReadDirCache(state);
-    } else {
-      ScanDirectory(state, state.currentDrive + state.currentDir);
-    }
-    BuildView(state);
-    DrawPage(state, state.topIndex);
+  state.topIndex = 0;
+  state.cursorRow = 0;
+  if (QrxOpt(state, 'U') == '-' &&
+      FileExists(state, state.currentDrive, state.currentDir, kDirCacheFile)) {
+    ReadDirCache(state);
   } else {
-    std::string path = state.homeDir + std::string(kResumeFile);
-    std::string bytes;
-    // The start read the file for its header already.
-    bool read = state.resumeRead;
-    if (read) {
-      bytes = std::move(state.resumeBytes);
-      state.resumeBytes.clear();
-      state.resumeRead = false;
-    }
-    if (read || ReadWholeFile(state, path, bytes)) {
-      LineReader reader(bytes);
-      for (int k = 0; k < 4 && !reader.AtEnd(); ++k) reader.ReadLine(state);
-      std::vector<FileEntry> entries;
-      ReadEntries(state, reader, entries, kMaxFiles);
-      for (int i = 0; i <= state.fileCount && i < kFileSlots; ++i) state.fileTable[i] = FileEntry{};
-      state.fileCount = static_cast<int>(entries.size());
-      std::copy(entries.begin(), entries.end(), state.fileTable.begin());
-      state.jukeboxCount = ReadCount(state, reader, kMaxJukebox);
-      for (int k = 0; k < state.jukeboxCount; ++k) {
-        if (reader.AtEnd()) {
-          state.jukeboxCount = k;
-          break;
-        }
-        state.jukebox[k] = reader.ReadLine(state);
-      }
-      for (int k = state.jukeboxCount; k < kJukeboxSlots; ++k)
-        state.jukebox[k] = Blanks(kJukeboxShownWidth);
-      DeleteFile(state, path);
-    }
-    BuildView(state);
-    ClampListPosition(state);
-    DrawPage(state, state.topIndex);
+    ScanDirectory(state, state.currentDrive + state.currentDir);
   }
+  BuildView(state);
+  DrawPage(state, state.topIndex);
   ShowPath(state);
 }
 

@@ -1,9 +1,10 @@
 // QRXDIR.DAT, the listing of a directory with its titles kept in the directory itself, and
-// LoadListing, which shows the current directory from the resume file, the cache or a scan.
+// LoadListing, which shows the current directory from the cache or a scan.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/text_file.h"
 #include "frame/shared_state.h"
@@ -11,10 +12,10 @@
 namespace kv {
 
 inline constexpr std::string_view kDirCacheFile = "QRXDIR.DAT";
-inline constexpr std::string_view kResumeFile = "QRXSAVE.DAT";
 // Longest FileCommand kept from a file; longer lines are not ours.
 inline constexpr std::size_t kMaxFileCommandBytes = 255;
 
+// The current directory from its first entry: from the cache with option U "-", else scanned.
 void LoadListing(SharedState& state);
 void ReadDirCache(SharedState& state);
 void WriteDirCache(SharedState& state);
@@ -28,5 +29,10 @@ std::string EntryLines(const FileEntry& entry);
 FileEntry ReadEntryLines(SharedState& state, LineReader& reader);
 // A count line of a cache or resume file, held within 0..limit.
 int ReadCount(SharedState& state, LineReader& reader, int limit);
+// A count line and at most `limit` entries, fewer when the file ends early: a damaged cache or
+// resume file gives what it still holds instead of stopping the program.
+int ReadEntries(SharedState& state, LineReader& reader, std::vector<FileEntry>& entries, int limit);
+// topIndex and cursorRow held within the view.
+void ClampListPosition(SharedState& state);
 
 }  // namespace kv

@@ -96,7 +96,7 @@ void StartUp(SharedState& state, std::string_view commandTail) {
   ReadResumeHeader(state);
   state.pathDepth = SplitPath(state, state.currentDir);
   state.currentDir = JoinPath(state, state.pathDepth);
-  LoadListing(state);
+  LoadResumedListing(state);
   state.keys.ResetKeyboard();
 }
 

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     kv::ReadResumeHeader(state);
     CheckHeader(state);
-    kv::LoadListing(state);
+    kv::LoadResumedListing(state);
     CheckListing(state);
     Check(!h.files.Exists(h.resumeHost));
   } catch (const kv::FatalError&) {
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   state.topIndex = 1000;
   state.cursorRow = -3;
   try {
-    kv::LoadListing(state);
+    kv::LoadResumedListing(state);
     CheckListing(state);
     Check(!h.files.Exists(h.resumeHost));
     std::vector<kv::FileEntry> resumed(state.fileTable.begin(),

@@ -1,7 +1,7 @@
 // Any bytes as what the terminal sends: no crash, no hang; every step of the decoder uses at
 // least one byte and no more than there are, it waits for more only while more may come, every
-// key is a key code string the program knows the form of, and the keys come out the same whether
-// the bytes arrive at once or one by one.
+// key is a key code string or a mouse key of a form the program knows, and the keys come out the
+// same whether the bytes arrive at once or one by one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_machine.h"
+#include "platform/machine/key_codes.h"
 #include "platform/terminal/terminal_keys.h"
 
 namespace {
@@ -25,6 +26,14 @@ struct Seen {
 void CheckKey(const kv::KeyEvent& event) {
   if (event.kind != kv::KeyEvent::Kind::kKey) return;
   const std::string& key = event.key;
+  // A mouse report: NUL, its code, the action and a cell on the screen's scale.
+  kv::MouseReport mouse;
+  if (kv::ReadMouseKey(key, mouse)) {
+    Check(mouse.action == kv::MouseAction::kClick || mouse.action == kv::MouseAction::kWheelUp ||
+          mouse.action == kv::MouseAction::kWheelDown);
+    Check(mouse.row >= 1 && mouse.column >= 1);
+    return;
+  }
   Check(!key.empty() && key.size() <= 2);
   // NUL and a code for a special key; else one byte or one double-byte character.
   if (key[0] == '\0') Check(key.size() == 2);

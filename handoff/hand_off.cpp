@@ -36,16 +36,6 @@ std::string ExitBatch() {
   return "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT";
 }
 
-std::string ResumeFileText(const SharedState& state, int topIndex, int cursorRow) {
-  std::string text = state.currentDrive + "\r\n" + state.currentDir + "\r\n" +
-                     NumberText(topIndex) + "\r\n" + NumberText(cursorRow) + "\r\n" +
-                     NumberText(state.fileCount) + "\r\n";
-  for (int k = 0; k < state.fileCount; ++k) text += EntryLines(state.fileTable[k]);
-  text += NumberText(state.jukeboxCount) + "\r\n";
-  for (int k = 0; k < state.jukeboxCount; ++k) text += state.jukebox[k] + "\r\n";
-  return text;
-}
-
 std::string PlayBatch(const SharedState& state, const std::string& commandLine,
                       const std::string& returnDir, int defaultDrive, const std::string& code) {
   std::string text = "@ECHO OFF";
@@ -87,7 +77,6 @@ void HandOff(SharedState& state, std::string_view name, std::string_view playerC
   Resolution resolution = ResolvePlayer(state, name, playerCommand, playerNo);
   playerNo = resolution.player;
   std::string code = resolution.kind;
-  const std::string resumePath = state.homeDir + std::string(kResumeFile);
   if (mode == HandOffMode::kNormal) {
     int top = state.topIndex, row = state.cursorRow;
     if (resolution.advance) {
@@ -97,7 +86,7 @@ void HandOff(SharedState& state, std::string_view name, std::string_view playerC
         ++top;
       }
     }
-    WriteWholeFile(state, resumePath, ResumeFileText(state, top, row));
+    WriteResumeFile(state, top, row);
     SaveSettings(state);
     if (code != "1" && QrxOpt(state, 'E') == '+' && QrxOpt(state, 'V') == '+') {
       code = "2";
@@ -113,8 +102,7 @@ void HandOff(SharedState& state, std::string_view name, std::string_view playerC
   int defaultDrive = DefaultDrive(state);
   if (!line) {
     // BuildCommandLine has shown why; nothing of this play may survive it.
-    if (mode == HandOffMode::kNormal && FileExists(state, state.homeDir, "", kResumeFile))
-      DeleteFile(state, resumePath);
+    if (mode == HandOffMode::kNormal) DeleteResumeFile(state);
     return;
   }
   state.screen.ClearText();

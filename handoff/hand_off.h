@@ -32,7 +32,5 @@ void WriteExitBatch(SharedState& state);
 // the resume code, and for the batch Launcher the way back into it.
 std::string PlayBatch(const SharedState& state, const std::string& commandLine,
                       const std::string& returnDir, int defaultDrive, const std::string& code);
-// QRXSAVE.DAT: drive, directory, list position, the FileTable and the jukebox.
-std::string ResumeFileText(const SharedState& state, int topIndex, int cursorRow);
 
 }  // namespace kv

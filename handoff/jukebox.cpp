@@ -10,6 +10,7 @@
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
 #include "handoff/hand_off.h"
+#include "handoff/resume_state.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine/key_codes.h"
@@ -158,7 +159,7 @@ bool ReadJukeboxBytes(SharedState& state, std::string_view path, std::string& by
 // The list that the play key saved in the resume file, shown again.
 void BackToTheList(SharedState& state) {
   ClearListArea(state);
-  LoadListing(state);
+  LoadResumedListing(state);
 }
 
 // Hands off the first entry from the position on that can be played, after writing the
@@ -312,8 +313,7 @@ After PlayKey(SlotScreen& s) {
   if (state.jukeboxCount == 0) return After::kStay;
   if (!WriteWholeFile(state, RunningJukeboxPath(state), JukeboxFileText(QueuedEntries(state), 0)))
     return After::kStay;
-  if (!WriteWholeFile(state, state.homeDir + std::string(kResumeFile),
-                      ResumeFileText(state, state.topIndex, state.cursorRow))) {
+  if (!WriteResumeFile(state, state.topIndex, state.cursorRow)) {
     DeleteRunningJukebox(state);
     return After::kStay;
   }

@@ -1,6 +1,8 @@
 #include "handoff/resume_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "catalogue/dir_cache.h"
 #include "catalogue/file_services.h"
@@ -10,6 +12,7 @@
 #include "frame/texts.h"
 #include "graphics/screen_copy.h"
 #include "handoff/jukebox.h"
+#include "screen/list_view.h"
 #include "screen/status_area.h"
 
 namespace kv {
@@ -106,13 +109,75 @@ void DefaultStart(SharedState& state) {
   state.cursorRow = 0;
 }
 
+std::string ResumePath(const SharedState& state) {
+  return state.homeDir + std::string(kResumeFile);
+}
+
 }  // namespace
+
+std::string ResumeFileText(const SharedState& state, int topIndex, int cursorRow) {
+  std::string text = state.currentDrive + "\r\n" + state.currentDir + "\r\n" +
+                     NumberText(topIndex) + "\r\n" + NumberText(cursorRow) + "\r\n" +
+                     NumberText(state.fileCount) + "\r\n";
+  for (int k = 0; k < state.fileCount; ++k) text += EntryLines(state.fileTable[k]);
+  text += NumberText(state.jukeboxCount) + "\r\n";
+  for (int k = 0; k < state.jukeboxCount; ++k) text += state.jukebox[k] + "\r\n";
+  return text;
+}
+
+bool WriteResumeFile(SharedState& state, int topIndex, int cursorRow) {
+  return WriteWholeFile(state, ResumePath(state), ResumeFileText(state, topIndex, cursorRow));
+}
+
+void DeleteResumeFile(SharedState& state) {
+  if (FileExists(state, state.homeDir, "", kResumeFile)) DeleteFile(state, ResumePath(state));
+}
+
+void LoadResumedListing(SharedState& state) {
+  if (!FileExists(state, state.homeDir, "", kResumeFile)) {
+    LoadListing(state);
+    return;
+  }
+  state.markMode = 0;
+  std::string bytes;
+  // The start read the file for its header already.
+  bool read = state.resumeRead;
+  if (read) {
+    bytes = std::move(state.resumeBytes);
+    state.resumeBytes.clear();
+    state.resumeRead = false;
+  }
+  if (read || ReadWholeFile(state, ResumePath(state), bytes)) {
+    LineReader reader(bytes);
+    for (int k = 0; k < 4 && !reader.AtEnd(); ++k) reader.ReadLine(state);
+    std::vector<FileEntry> entries;
+    ReadEntries(state, reader, entries, kMaxFiles);
+    for (int i = 0; i <= state.fileCount && i < kFileSlots; ++i) state.fileTable[i] = FileEntry{};
+    state.fileCount = static_cast<int>(entries.size());
+    std::copy(entries.begin(), entries.end(), state.fileTable.begin());
+    state.jukeboxCount = ReadCount(state, reader, kMaxJukebox);
+    for (int k = 0; k < state.jukeboxCount; ++k) {
+      if (reader.AtEnd()) {
+        state.jukeboxCount = k;
+        break;
+      }
+      state.jukebox[k] = reader.ReadLine(state);
+    }
+    for (int k = state.jukeboxCount; k < kJukeboxSlots; ++k)
+      state.jukebox[k] = Blanks(kJukeboxShownWidth);
+    DeleteFile(state, ResumePath(state));
+  }
+  BuildView(state);
+  ClampListPosition(state);
+  DrawPage(state, state.topIndex);
+  ShowPath(state);
+}
 
 void ReadResumeHeader(SharedState& state) {
   RestoreSettings(state);
   if (FileExists(state, state.homeDir, "", kResumeFile)) {
     std::string bytes;
-    if (ReadWholeFile(state, state.homeDir + std::string(kResumeFile), bytes)) {
+    if (ReadWholeFile(state, ResumePath(state), bytes)) {
       state.resumeBytes = bytes;
       state.resumeRead = true;
       LineReader reader(bytes);
@@ -133,7 +198,7 @@ void ReadResumeHeader(SharedState& state) {
       // listed afresh instead.
       state.resumeRead = false;
       state.resumeBytes.clear();
-      DeleteFile(state, state.homeDir + std::string(kResumeFile));
+      DeleteFile(state, ResumePath(state));
     }
   }
   DefaultStart(state);

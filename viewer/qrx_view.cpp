@@ -96,9 +96,10 @@ int Show(const Picture& picture, std::ostream& err) {
 
   TextScreen screen(graphics);
   Terminal terminal(screen, nullptr);
+  terminal.FillTerminal(true);
   {
-    SharedState state(
-        Platform{&screen, &terminal, dos.get(), &graphics, nullptr, &machine->ems, &machine->memory});
+    SharedState state(Platform{&screen, &terminal, dos.get(), &graphics, nullptr, &machine->ems,
+                               &machine->memory});
     try {
       ReplaceGraphicsCopy(state, kGraphicsHandle1, kGraphicsHandle2);
     } catch (const FatalError&) {

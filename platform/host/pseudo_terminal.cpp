@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,7 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   pending_.clear();
   replies_.clear();
   ended_ = false;
+  endedCpu_ = {};
   outcome_ = ProgramOutcome{};
   // The terminal is opened before the clock starts, and the program is spawned without a copy
   // of this process's memory (a fork of a large benchmark takes milliseconds): the time is the
@@ -186,7 +188,9 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      // It has ended: reaped now, and then what it wrote before its end is read.
+      // It has ended: its time on the processors taken while it can still be read, reaped,
+      // and then what it wrote before its end is read.
+      endedCpu_ = CpuTime();
       Reap(true);
       Drain();
       return true;
@@ -200,9 +204,22 @@ bool PseudoTerminal::ReadUntilQuiet(int quietMs, int timeoutMs) {
       continue;
     }
     // The program has ended and closed its side (EIO on Linux).
+    endedCpu_ = CpuTime();
     Reap(true);
     return true;
   }
+}
+
+PseudoTerminal::Clock::duration PseudoTerminal::CpuTime() const {
+  if (ended_) return endedCpu_;
+  // The first field of schedstat: the nanoseconds the program ran, its kernel work included.
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid_) + "/schedstat").c_str(), "r");
+  if (file == nullptr) return {};
+  unsigned long long ns = 0;
+  int read = std::fscanf(file, "%llu", &ns);
+  std::fclose(file);
+  return read == 1 ? std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns))
+                   : Clock::duration{};
 }
 
 void PseudoTerminal::Drain() {

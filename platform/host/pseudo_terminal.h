@@ -61,6 +61,9 @@ class PseudoTerminal {
   Clock::time_point lastOutput() const { return lastOutput_; }
   bool ended() const { return ended_; }
   int pid() const { return pid_; }
+  // The time it has run on the processors (to its end, for one that ended while read), from the
+  // kernel's own count: unlike the time on the clock, it does not grow on a busy machine.
+  Clock::duration CpuTime() const;
   Clock::time_point endedAt() const { return endedAt_; }
 
  private:
@@ -86,6 +89,7 @@ class PseudoTerminal {
   Clock::time_point started_{};
   Clock::time_point lastOutput_{};
   Clock::time_point endedAt_{};
+  Clock::duration endedCpu_{};
 };
 
 }  // namespace kv

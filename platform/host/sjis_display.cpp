@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/host/sjis_bytes.h"
 
@@ -94,12 +95,14 @@ int CellWidth(unsigned cp) {
              : 1;
 }
 
-// The two-cell form of a double-byte code, computed once per code.
+// The two-cell form of a double-byte code, computed once per code. A map of the codes met so
+// far, not a table of every code: a screen shows a few hundred, and a table of 65 536 would be
+// touched page by page at the program's end, when it is destroyed.
 const std::string& DoubleByteGlyph(unsigned code) {
   static std::mutex mutex;
-  static std::array<std::optional<std::string>, 0x10000> cache;
+  static std::unordered_map<unsigned, std::optional<std::string>> cache;
   std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = cache[code];
+  auto& slot = cache[code & 0xFFFF];
   if (!slot) {
     std::string glyph;
     if (auto pc98 = Pc98Glyph(code)) {

@@ -250,6 +250,9 @@ struct Terminal::Impl {
   int sixelRows = 0;
   std::vector<uint8_t> pageRgb;  // the shown page's pixels, for its sixel bands
   bool sixelPageDue = false;     // the whole page is to be drawn
+  // A viewer's picture over the whole of a larger terminal (FillTerminal), and whether it shows.
+  bool fillTerminal = false;
+  bool filled = false;
   std::array<CellStyle, 16> textStyles{};
   std::array<CellStyle, kHardwareColours> graphicsStyles{};
   std::array<unsigned long, kScreenRows> shownRows{};  // the text generation each row shows
@@ -306,6 +309,8 @@ struct Terminal::Impl {
   void MeasureCells();
   bool SixelsShown() const;
   int DrawSixels(int count);
+  bool FlushFilled(bool cleared);
+  void TakeGraphics(bool& graphicsChanged, bool& paletteChanged);
   void PrintRows() const;
 };
 
@@ -947,6 +952,17 @@ void Terminal::Impl::Flush() {
     MeasureCells();
     sixelPageDue = true;
   }
+  if (fillTerminal && (COLS > kScreenColumns || LINES > kScreenRows)) {
+    if (FlushFilled(everything)) return;
+  }
+  if (filled) {
+    // The picture drew over the terminal behind the output's back.
+    filled = false;
+    output->Forget();
+    output->Clear(bytes);
+    everything = true;
+    shownPage = -1;  // the page's cells were never made for the screen
+  }
   if (FlushGraphics()) everything = true;
   if (!everything && screen.generation() == textGeneration) {
     Send();
@@ -957,14 +973,13 @@ void Terminal::Impl::Flush() {
   Send();
 }
 
-// The graphics page, drawn again only when its counters say it changed: true when every row of
-// text must be written again over it.
-bool Terminal::Impl::FlushGraphics() {
+// The page's lines and whether it holds a picture, made again when its counters say it changed,
+// and the palette's colours likewise; what changed is told.
+void Terminal::Impl::TakeGraphics(bool& graphicsChanged, bool& paletteChanged) {
   const GraphicsMemory& graphics = screen.graphics();
-  int page = graphics.displayPage();
-  bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
-  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
-  bool everything = graphicsChanged || paletteChanged;
+  const int page = graphics.displayPage();
+  graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
+  paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -972,6 +987,16 @@ bool Terminal::Impl::FlushGraphics() {
     pictureShown = colours && HoldsPicture(graphicsCells);
   }
   if (paletteChanged) SetGraphicsColours();
+}
+
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
+  const GraphicsMemory& graphics = screen.graphics();
+  const int page = graphics.displayPage();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
+  bool everything = graphicsChanged || paletteChanged;
   // Cells or an image: the answer to the question of the start decides, and a picture drawn
   // before it came is drawn again as it says.
   if (pictureShown && probing) {
@@ -1015,6 +1040,76 @@ void Terminal::Impl::FlushImage(bool pictureImage) {
     imageSent = imagePlaced = false;
     gImageShown = false;
   }
+}
+
+// A viewer's picture over the whole terminal, drawn again when the page, the palette or the text
+// changed (or the screen was cleared): the page as large as the terminal allows, the text's last
+// row on the terminal's last row. False when the page holds no picture: the screen is drawn as
+// ever.
+bool Terminal::Impl::FlushFilled(bool cleared) {
+  const GraphicsMemory& graphics = screen.graphics();
+  const int page = graphics.displayPage();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
+  if (!pictureShown) return false;
+  if (probing) {
+    Send();
+    CompleteProbe();
+  }
+  if (filled && !cleared && !graphicsChanged && !paletteChanged && !pictureStale &&
+      screen.generation() == textGeneration) {
+    Send();
+    return true;
+  }
+  pictureStale = false;
+  textGeneration = screen.generation();
+  if (!cleared) {
+    output->Forget();
+    output->Clear(bytes);
+  }
+  if (imageSent) {
+    bytes += KittyDelete(kPageImage);
+    imageSent = imagePlaced = false;
+    gImageShown = false;
+  }
+  MeasureCells();
+  const PictureFit fit = FitPicture(COLS, LINES - 1, cellWidth, cellHeight);
+  output->MoveFar(fit.row, fit.column, bytes);
+  if (kittyGraphics) {
+    bytes += KittyImage(graphics, page, kPageImage);
+    bytes += KittyPlacement(kPageImage, fit.columns, fit.rows);
+    imageSent = imagePlaced = true;
+    gImageShown = true;
+  } else if (sixelGraphics && cellWidth > 0 && cellHeight > 0) {
+    bytes += SixelPicture(PageRgb(graphics, page), fit.columns * cellWidth, fit.rows * cellHeight);
+  } else {
+    std::vector<std::string> lines =
+        PictureLines(graphics, page, PictureColoursFor(terminalColours), fit.columns, fit.rows);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      output->MoveFar(fit.row + static_cast<int>(i), fit.column, bytes);
+      bytes += lines[i];
+    }
+  }
+  // The text's last row (a viewer's comment) in the terminal's own colours.
+  static const GraphicsCells kNoGraphics{};
+  ComposeRowInto(screen, kNoGraphics, nullptr, kScreenRows, rowGlyphs);
+  std::string text;
+  int column = 0;
+  for (const auto& glyph : rowGlyphs) {
+    if (glyph.column < column) continue;
+    text.append(static_cast<std::size_t>(glyph.column - column), ' ');
+    text += glyph.utf8;
+    column = glyph.column + glyph.cells;
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  output->Forget();
+  output->Plain(bytes);
+  output->MoveFar(LINES - 1, 0, bytes);
+  bytes += text;
+  output->Forget();
+  filled = true;
+  Send();
+  return true;
 }
 
 // The rows whose text changed (every row when everything), composed and written.
@@ -1180,6 +1275,11 @@ void Terminal::Pause() {
 
 void Terminal::AcceptMouse(bool on) {
   impl_->acceptMouse = on;
+}
+
+void Terminal::FillTerminal(bool on) {
+  impl_->fillTerminal = on;
+  impl_->redrawAll = true;
 }
 
 bool Terminal::KeyWasRead() const {

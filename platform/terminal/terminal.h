@@ -38,6 +38,11 @@ class Terminal : public KeyInput {
   // progress of a copy): the whole screen is sent again at the next key poll.
   void Repaint();
 
+  // A picture viewer's screen: on a terminal larger than 80 x 25, a picture on the graphics page
+  // is shown as large as the terminal allows (its aspect kept) with the text's last row on the
+  // terminal's last row; the rest of the text is not shown.
+  void FillTerminal(bool on);
+
   // True once ReadKey has given the program a key.
   bool KeyWasRead() const;
 

@@ -130,6 +130,11 @@ void TerminalOutput::MoveTo(int row, int column, std::string& out) {
   MoveCursor(row, column, out);
 }
 
+void TerminalOutput::MoveFar(int row, int column, std::string& out) {
+  out += Format(codes_.moveTo, row, column);
+  cursorKnown_ = false;
+}
+
 // The cells from..to-1 of the row written again as they are, when the style that is on shows
 // them as they look now and that takes fewer than limit bytes.
 bool TerminalOutput::GapAgain(int row, int from, int to, std::size_t limit,

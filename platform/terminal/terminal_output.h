@@ -86,6 +86,9 @@ class TerminalOutput {
   bool ContinuesStyle(int row, const OutputRow& wanted) const;
   // Puts the cursor at row, column (0-based), for something drawn there that is not a cell.
   void MoveTo(int row, int column, std::string& out);
+  // The same anywhere on a terminal larger than the screen, for what is drawn there; the
+  // cursor's place is not known afterwards.
+  void MoveFar(int row, int column, std::string& out);
   // Plain text in the terminal's own colours, as another writer expects to find the terminal.
   void Plain(std::string& out);
 

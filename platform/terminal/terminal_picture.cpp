@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "platform/host/sjis_display.h"
@@ -43,6 +44,10 @@ struct Chafa {
   decltype(&chafa_term_info_unref) termInfoUnref = nullptr;
   decltype(&g_string_free) stringFree = nullptr;
   bool sixels = false;
+  bool printed = false;  // canvasPrint and the fallback terminal (sixels found too)
+  // Symbols printed with the library's own colour sequences, for a picture larger than the screen.
+  decltype(&chafa_term_db_get_default) termDbGetDefault = nullptr;
+  decltype(&chafa_term_db_get_fallback_info) termDbGetFallbackInfo = nullptr;
 };
 
 // The library's functions, or null when it cannot be opened (the page then shows as lines).
@@ -82,6 +87,9 @@ const Chafa* OpenChafa() {
     // glib's, which the library brings along.
     find(chafa.stringFree, "g_string_free");
     chafa.sixels = found;
+    find(chafa.termDbGetDefault, "chafa_term_db_get_default");
+    find(chafa.termDbGetFallbackInfo, "chafa_term_db_get_fallback_info");
+    chafa.printed = found;
     // One thread: a page of sixteen colours takes a few milliseconds, and threads of its own
     // would have the picture wait for them on a busy machine (the program has none of its own).
     if (auto setThreads =
@@ -156,6 +164,49 @@ int CellShade(const std::vector<uint8_t>& rgb, int column, int row) {
          (sums[2] + kPixels / 2) / kPixels;
 }
 
+ChafaCanvasMode CanvasModeOf(PictureColours colours) {
+  return colours == PictureColours::kTrueColour ? CHAFA_CANVAS_MODE_TRUECOLOR
+         : colours == PictureColours::k256      ? CHAFA_CANVAS_MODE_INDEXED_240
+         : colours == PictureColours::k16       ? CHAFA_CANVAS_MODE_INDEXED_16
+                                                : CHAFA_CANVAS_MODE_INDEXED_8;
+}
+
+// The page's pixels on a canvas of columns x rows block and sextant symbols in the colours'
+// mode, freed with what it took.
+class SymbolCanvas {
+ public:
+  SymbolCanvas(const Chafa& chafa, const std::vector<uint8_t>& rgb, PictureColours colours,
+               int columns, int rows)
+      : chafa_(chafa) {
+    symbols_ = chafa.symbolMapNew();
+    chafa.symbolMapAddByTags(
+        symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
+                                               CHAFA_SYMBOL_TAG_SPACE));
+    config_ = chafa.configNew();
+    chafa.configSetGeometry(config_, columns, rows);
+    chafa.configSetCellGeometry(config_, kCellPixelWidth, kCellPixelHeight);
+    chafa.configSetSymbolMap(config_, symbols_);
+    chafa.configSetCanvasMode(config_, CanvasModeOf(colours));
+    canvas_ = chafa.canvasNew(config_);
+    chafa.canvasDrawAllPixels(canvas_, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth,
+                              kGraphicsHeight, kGraphicsWidth * 3);
+  }
+  ~SymbolCanvas() {
+    chafa_.canvasUnref(canvas_);
+    chafa_.configUnref(config_);
+    chafa_.symbolMapUnref(symbols_);
+  }
+  SymbolCanvas(const SymbolCanvas&) = delete;
+  SymbolCanvas& operator=(const SymbolCanvas&) = delete;
+  ChafaCanvas* canvas() const { return canvas_; }
+
+ private:
+  const Chafa& chafa_;
+  ChafaSymbolMap* symbols_ = nullptr;
+  ChafaCanvasConfig* config_ = nullptr;
+  ChafaCanvas* canvas_ = nullptr;
+};
+
 // Sixel pixels come in bands of six rows.
 constexpr int kSixelBand = 6;
 
@@ -175,12 +226,69 @@ bool SixelsAvailable() {
   return chafa != nullptr && chafa->sixels;
 }
 
+namespace {
+
+// Pixels of the page from line top on, linesPerPixel of its lines to a pixel, scaled to width x
+// height by repeating them, as pixel art is scaled: a smoothing scaler would make a
+// sixteen-colour page one of thousands, four times the bytes.
+std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pageRgb, int top,
+                                  double linesPerPixel, int width, int height) {
+  std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height * 3);
+  std::vector<int> sourceX(width);
+  for (int x = 0; x < width; ++x)
+    sourceX[x] = std::min(static_cast<int>(static_cast<int64_t>(x) * kGraphicsWidth / width),
+                          kGraphicsWidth - 1);
+  uint8_t* pixel = scaled.data();
+  for (int y = 0; y < height; ++y) {
+    const int sourceY = std::min(top + static_cast<int>(y * linesPerPixel), kGraphicsHeight - 1);
+    const uint8_t* line = pageRgb.data() + static_cast<std::size_t>(sourceY) * kGraphicsWidth * 3;
+    for (int x = 0; x < width; ++x, pixel += 3) std::copy_n(line + sourceX[x] * 3, 3, pixel);
+  }
+  return scaled;
+}
+
+// Pixels of width x height (height a whole number of sixel bands) as one sixel image.
+std::string SixelImage(const Chafa& chafa, const std::vector<uint8_t>& pixels, int width,
+                       int height) {
+  ChafaCanvasConfig* config = chafa.configNew();
+  // Cells of one band each, so that the image is exactly that high.
+  chafa.configSetGeometry(config, 1, height / kSixelBand);
+  chafa.configSetCellGeometry(config, width, kSixelBand);
+  chafa.configSetPixelMode(config, CHAFA_PIXEL_MODE_SIXELS);
+  chafa.configSetCanvasMode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+  // The page has sixteen colours at most: each keeps its own.
+  chafa.configSetDitherMode(config, CHAFA_DITHER_MODE_NONE);
+  ChafaCanvas* canvas = chafa.canvasNew(config);
+  chafa.canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), width, height, width * 3);
+  ChafaTermInfo* info = chafa.termInfoNew();
+  chafa.termInfoSetSeq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS,
+                       "\x1b"
+                       "P%1;%2;%3q",
+                       nullptr);
+  chafa.termInfoSetSeq(info, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
+  GString* printed = chafa.canvasPrint(canvas, info);
+  std::string out;
+  if (printed != nullptr) {
+    out.assign(printed->str, printed->len);
+    chafa.stringFree(printed, TRUE);
+  }
+  chafa.termInfoUnref(info);
+  chafa.canvasUnref(canvas);
+  chafa.configUnref(config);
+  return out;
+}
+
+bool PageRgbFits(const std::vector<uint8_t>& pageRgb) {
+  return pageRgb.size() == static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3;
+}
+
+}  // namespace
+
 std::string SixelBand(const std::vector<uint8_t>& pageRgb, int firstRow, int rows, int cellWidth,
                       int cellHeight, bool mayOverflow) {
   const Chafa* chafa = OpenChafa();
   if (chafa == nullptr || !chafa->sixels || cellWidth <= 0 || cellHeight <= 0 || rows <= 0 ||
-      firstRow < 0 || firstRow + rows > kScreenRows ||
-      pageRgb.size() != static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 3)
+      firstRow < 0 || firstRow + rows > kScreenRows || !PageRgbFits(pageRgb))
     return {};
   int height = SixelHeight(rows, cellHeight, mayOverflow);
   const int top = firstRow * kCellPixelHeight;
@@ -188,45 +296,62 @@ std::string SixelBand(const std::vector<uint8_t>& pageRgb, int firstRow, int row
   const int room = (kGraphicsHeight - top) * cellHeight / kCellPixelHeight;
   if (height > room) height = room / kSixelBand * kSixelBand;
   if (height <= 0) return {};
-  // The page's pixels scaled to the terminal's by repeating them, as pixel art is scaled: a
-  // smoothing scaler would make a sixteen-colour page one of thousands, six times the bytes.
   const int width = kScreenColumns * cellWidth;
-  std::vector<uint8_t> scaled(static_cast<std::size_t>(width) * height * 3);
-  std::vector<int> sourceX(width);
-  for (int x = 0; x < width; ++x) sourceX[x] = x * kCellPixelWidth / cellWidth;
-  uint8_t* pixel = scaled.data();
-  for (int y = 0; y < height; ++y) {
-    const int sourceY = std::min(top + y * kCellPixelHeight / cellHeight, kGraphicsHeight - 1);
-    const uint8_t* line = pageRgb.data() + static_cast<std::size_t>(sourceY) * kGraphicsWidth * 3;
-    for (int x = 0; x < width; ++x, pixel += 3) std::copy_n(line + sourceX[x] * 3, 3, pixel);
-  }
+  const double linesPerPixel = static_cast<double>(kCellPixelHeight) / cellHeight;
+  return SixelImage(*chafa, ScaledPixels(pageRgb, top, linesPerPixel, width, height), width,
+                    height);
+}
 
-  ChafaCanvasConfig* config = chafa->configNew();
-  // Cells of six lines, so that the image is exactly that high.
-  chafa->configSetGeometry(config, kScreenColumns, height / kSixelBand);
-  chafa->configSetCellGeometry(config, cellWidth, kSixelBand);
-  chafa->configSetPixelMode(config, CHAFA_PIXEL_MODE_SIXELS);
-  chafa->configSetCanvasMode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-  // The page has sixteen colours at most: each keeps its own.
-  chafa->configSetDitherMode(config, CHAFA_DITHER_MODE_NONE);
-  ChafaCanvas* canvas = chafa->canvasNew(config);
-  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, scaled.data(), width, height, width * 3);
-  ChafaTermInfo* info = chafa->termInfoNew();
-  chafa->termInfoSetSeq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS,
-                        "\x1b"
-                        "P%1;%2;%3q",
-                        nullptr);
-  chafa->termInfoSetSeq(info, CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\", nullptr);
-  GString* printed = chafa->canvasPrint(canvas, info);
-  std::string out;
+std::string SixelPicture(const std::vector<uint8_t>& pageRgb, int widthPixels, int heightPixels) {
+  const Chafa* chafa = OpenChafa();
+  const int height = heightPixels / kSixelBand * kSixelBand;
+  if (chafa == nullptr || !chafa->sixels || widthPixels <= 0 || height <= 0 ||
+      !PageRgbFits(pageRgb))
+    return {};
+  const double linesPerPixel = static_cast<double>(kGraphicsHeight) / heightPixels;
+  return SixelImage(*chafa, ScaledPixels(pageRgb, 0, linesPerPixel, widthPixels, height),
+                    widthPixels, height);
+}
+
+PictureFit FitPicture(int columns, int rows, int cellWidth, int cellHeight) {
+  if (cellWidth <= 0 || cellHeight <= 0) cellWidth = 1, cellHeight = 2;
+  PictureFit fit;
+  if (columns <= 0 || rows <= 0) return fit;
+  // The larger scale at which the page fits both ways.
+  const double scale = std::min(static_cast<double>(columns) * cellWidth / kGraphicsWidth,
+                                static_cast<double>(rows) * cellHeight / kGraphicsHeight);
+  fit.columns =
+      std::clamp(static_cast<int>(std::lround(kGraphicsWidth * scale / cellWidth)), 1, columns);
+  fit.rows =
+      std::clamp(static_cast<int>(std::lround(kGraphicsHeight * scale / cellHeight)), 1, rows);
+  fit.column = (columns - fit.columns) / 2;
+  fit.row = (rows - fit.rows) / 2;
+  return fit;
+}
+
+std::vector<std::string> PictureLines(const GraphicsMemory& graphics, int page,
+                                      PictureColours colours, int columns, int rows) {
+  const Chafa* chafa = OpenChafa();
+  if (chafa == nullptr || !chafa->printed || page < 0 || page >= kGraphicsPages || columns <= 0 ||
+      rows <= 0)
+    return {};
+  SymbolCanvas canvas(*chafa, PageRgb(graphics, page), colours, columns, rows);
+  // The library's plain terminal: ANSI colour sequences of the canvas's mode, nothing else.
+  ChafaTermInfo* info = chafa->termDbGetFallbackInfo(chafa->termDbGetDefault());
+  GString* printed = chafa->canvasPrint(canvas.canvas(), info);
+  std::vector<std::string> lines;
   if (printed != nullptr) {
-    out.assign(printed->str, printed->len);
+    std::string_view text(printed->str, printed->len);
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find('\n', start);
+      lines.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
     chafa->stringFree(printed, TRUE);
   }
   chafa->termInfoUnref(info);
-  chafa->canvasUnref(canvas);
-  chafa->configUnref(config);
-  return out;
+  return lines;
 }
 
 bool KittyGraphicsAllowed(const char* tmux, const char* term) {
@@ -259,10 +384,9 @@ std::string KittyImage(const GraphicsMemory& graphics, int page, int id) {
   return out;
 }
 
-std::string KittyPlacement(int id) {
-  return KittyCommand("a=p,i=" + std::to_string(id) + ",p=1,c=" + std::to_string(kScreenColumns) +
-                      ",r=" + std::to_string(kScreenRows) + ",C=1,z=" + kKittyBelowColours +
-                      ",q=2");
+std::string KittyPlacement(int id, int columns, int rows) {
+  return KittyCommand("a=p,i=" + std::to_string(id) + ",p=1,c=" + std::to_string(columns) +
+                      ",r=" + std::to_string(rows) + ",C=1,z=" + kKittyBelowColours + ",q=2");
 }
 
 std::string KittyDelete(int id) {
@@ -321,23 +445,8 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
   if (chafa == nullptr || page < 0 || page >= kGraphicsPages || graphics.KnownBlank(page))
     return cells;
   std::vector<uint8_t> rgb = PageRgb(graphics, page);
-
-  ChafaSymbolMap* symbols = chafa->symbolMapNew();
-  chafa->symbolMapAddByTags(
-      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
-                                            CHAFA_SYMBOL_TAG_SPACE));
-  ChafaCanvasConfig* config = chafa->configNew();
-  chafa->configSetGeometry(config, kScreenColumns, kScreenRows);
-  chafa->configSetCellGeometry(config, kCellPixelWidth, kCellPixelHeight);
-  chafa->configSetSymbolMap(config, symbols);
-  ChafaCanvasMode mode = colours == PictureColours::kTrueColour ? CHAFA_CANVAS_MODE_TRUECOLOR
-                         : colours == PictureColours::k256      ? CHAFA_CANVAS_MODE_INDEXED_240
-                         : colours == PictureColours::k16       ? CHAFA_CANVAS_MODE_INDEXED_16
-                                                                : CHAFA_CANVAS_MODE_INDEXED_8;
-  chafa->configSetCanvasMode(config, mode);
-  ChafaCanvas* canvas = chafa->canvasNew(config);
-  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth, kGraphicsHeight,
-                             kGraphicsWidth * 3);
+  SymbolCanvas symbols(*chafa, rgb, colours, kScreenColumns, kScreenRows);
+  ChafaCanvas* canvas = symbols.canvas();
   const int first = colours == PictureColours::k256 ? 16 : 0;
   const int limit = colours == PictureColours::k256 ? 256 : colours == PictureColours::k16 ? 16 : 8;
   for (int r = 0; r < kScreenRows; ++r) {
@@ -363,9 +472,6 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
       if (cell.utf8[0] == ' ' && cell.utf8[1] == 0) cell.foreground = cell.background;
     }
   }
-  chafa->canvasUnref(canvas);
-  chafa->configUnref(config);
-  chafa->symbolMapUnref(symbols);
   return cells;
 }
 

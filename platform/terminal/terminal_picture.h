@@ -41,9 +41,10 @@ bool KittyGraphicsAllowed(const char* tmux, const char* term);
 // The commands that send the page as image id, its RGB pixels compressed with zlib in base64
 // chunks, without showing it (no answer asked for).
 std::string KittyImage(const GraphicsMemory& graphics, int page, int id);
-// Shows image id over the 80 x 25 cells from the cursor, beneath the text and beneath every
-// cell of a colour of its own, and leaves the cursor where it is.
-std::string KittyPlacement(int id);
+// Shows image id over columns x rows cells from the cursor (the 80 x 25 of the screen unless
+// told), beneath the text and beneath every cell of a colour of its own, and leaves the cursor
+// where it is.
+std::string KittyPlacement(int id, int columns = kScreenColumns, int rows = kScreenRows);
 // Deletes image id with its placements.
 std::string KittyDelete(int id);
 
@@ -59,5 +60,25 @@ bool SixelsAvailable();
 // to draw or no library.
 std::string SixelBand(const std::vector<uint8_t>& pageRgb, int firstRow, int rows, int cellWidth,
                       int cellHeight, bool mayOverflow);
+
+// The page scaled to a picture of widthPixels x heightPixels (its height cut down to whole sixel
+// bands) as one sixel image; empty without the library.
+std::string SixelPicture(const std::vector<uint8_t>& pageRgb, int widthPixels, int heightPixels);
+
+// The page over a terminal larger than the screen: as large as columns x rows cells allow, its
+// aspect kept (640 x 400 at square pixels), in the middle. Cells of cellWidth x cellHeight
+// pixels; 0 where the terminal does not tell, taken as twice as high as wide.
+struct PictureFit {
+  int column = 0;  // 0-based top left cell
+  int row = 0;
+  int columns = 0;
+  int rows = 0;
+};
+PictureFit FitPicture(int columns, int rows, int cellWidth, int cellHeight);
+
+// The page in columns x rows cells of block and sextant symbols, line by line, each line with
+// its colour sequences (valid for colours) and ending in plain colours; empty without the library.
+std::vector<std::string> PictureLines(const GraphicsMemory& graphics, int page,
+                                      PictureColours colours, int columns, int rows);
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "handoff/resume_state.h"
 #include "launcher/demo_files.h"
 #include "platform/machine/key_codes.h"
 #include "tests/support/case_name.h"
@@ -165,7 +166,7 @@ TEST_F(DirCacheTest, EscDuringTheRefreshKeepsTheOldCacheAndBlankLaterEntries) {
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), before);
 }
 
-TEST_F(DirCacheTest, LoadListingTakesTheResumeFileFirstAndDeletesIt) {
+TEST_F(DirCacheTest, TheResumedListingTakesTheResumeFileFirstAndDeletesIt) {
   auto& state = Start();
   state.qrxOpt['U' - 'A'] = '-';
   m.WriteFile("A/MUSIC/song.mid", "x");
@@ -176,7 +177,7 @@ TEST_F(DirCacheTest, LoadListingTakesTheResumeFileFirstAndDeletesIt) {
               " 1\r\nA:\\MUSIC\\B       .MID\r\n");
   state.topIndex = 0;
   state.cursorRow = 1;
-  LoadListing(state);
+  LoadResumedListing(state);
   EXPECT_EQ(state.fileCount, 2);
   EXPECT_EQ(state.viewCount, 2);
   EXPECT_EQ(state.viewTable[1].file.fileCommand, "/T ");
@@ -200,7 +201,7 @@ TEST_F(DirCacheTest, ADamagedResumeFileGivesWhatItHoldsInRange) {
               " A       .MID \r\nfirst\r\n");
   state.topIndex = 400;
   state.cursorRow = 77;
-  LoadListing(state);
+  LoadResumedListing(state);
   EXPECT_EQ(state.fileCount, 1);
   EXPECT_EQ(state.topIndex, 0);
   EXPECT_EQ(state.cursorRow, 0);

@@ -164,6 +164,48 @@ TEST_F(FileOperationTmuxTest, CopyMoveAndDeleteTakeTheCompanionsAlong) {
   Quit(one, 1);
 }
 
+// A copy onto a folder that holds another file of the same name asks first: N leaves both
+// folders byte for byte, Y replaces it.
+TEST_F(FileOperationTmuxTest, ACopyAsksBeforeItReplacesAFileOfTheSameName) {
+  TmuxSession::WriteFile(root_ / "b/dest/song.lyr", "old words");
+  auto contents = [&](const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files.emplace_back(entry.path().filename().string(),
+                         std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto music = contents(this->music()), dest = contents(root_ / "b/dest");
+  Start();
+  for (const char* answer : {"n", "y"}) {
+    SCOPED_TRACE(answer);
+    tmux_.Keys("Down Down c");
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown(kChooseDestination, kDrives, 3)));
+    tmux_.Keys("Down Enter");
+    // The second time the browser opens where the first one ended.
+    if (*answer == 'n') {
+      ASSERT_TRUE(tmux_.ExpectRows(1, Shown("B:\\", Browsed(std::string(67, ' ') + "DEST"), 3)));
+      tmux_.Keys("Down Enter");
+    }
+    ASSERT_TRUE(
+        tmux_.ExpectRows(1, Shown("B:\\DEST\\", Browsed(std::string(68, ' ') + "<UpperDir>"), 3)));
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("1個の同名ファイルを上書き？(Y/N)")) << tmux_.Screen();
+    tmux_.Keys(answer);
+    ASSERT_TRUE(tmux_.ExpectRows(1, Shown("A:\\MUSIC\\", kList, 3)));
+    tmux_.Keys("Up Up");
+  }
+  EXPECT_EQ(contents(this->music()), music);
+  EXPECT_NE(contents(root_ / "b/dest"), dest);
+  std::ifstream lyrics(root_ / "b/dest/song.lyr", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lyrics), {}), "song words");
+  EXPECT_TRUE(fs::exists(root_ / "b/dest/song.mid"));
+  Quit(kList, 3);
+}
+
 // A large copy shows its progress in the status area while it runs: the name, the megabytes done
 // and in all, and the rate. The copy waits after its first piece until the test has seen that.
 TEST_F(FileOperationTmuxTest, ALargeCopyShowsItsProgressInTheStatusArea) {

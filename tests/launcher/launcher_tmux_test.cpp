@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "launcher/demo_files.h"
 #include "tests/support/tmux_session.h"
@@ -34,13 +35,14 @@ class LauncherTmuxTest : public ::testing::Test {
     std::ofstream(music_ / name, std::ios::binary) << MakeMidiFile(title);
   }
 
-  // qrx in the music folder with a configuration of its own making; `variables` go in front.
-  void Start(const std::string& variables = "") {
+  // qrx in the music folder with a configuration of its own making; `variables` go in front,
+  // `options` after the configuration's.
+  void Start(const std::string& variables = "", const std::string& options = "") {
     ASSERT_TRUE(tmux_.StartShell(100, 30));
     tmux_.Type("cd " + TmuxSession::Quoted(music_.string()) + " && " + variables +
                " XDG_RUNTIME_DIR=" + TmuxSession::Quoted(runtime_.string()) + " " +
                TmuxSession::Quoted(qrx_.string()) + " --config " +
-               TmuxSession::Quoted(config_.string()) + "; echo status=$?");
+               TmuxSession::Quoted(config_.string()) + options + "; echo status=$?");
   }
 
   // The list of the music folder; the default configuration draws the frame as text rules.
@@ -279,6 +281,131 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, SmallTerminalTmuxTest, ::testing::Values("q", "Escape", "C-c"), [](const auto& info) {
       return std::string(info.param[0] == 'q' ? "Q" : info.param[0] == 'E' ? "Esc" : "CtrlC");
     });
+
+// The list, the help page, a question and the error screen whole under an English locale; clicks
+// on the function-key bar and on the list through the terminal, and none with --no-mouse.
+// An SGR mouse report as the terminal sends it, at a 1-based cell.
+void Mouse(TmuxSession& tmux, int button, int row, int column) {
+  tmux.Tmux("send-keys -t kv -l " +
+            TmuxSession::Quoted("\x1b[<" + std::to_string(button) + ";" + std::to_string(column) +
+                                ";" + std::to_string(row) + "M"));
+}
+
+const char* const kEnglishHelp = R"(
+   [↑ ][↓ ]     Move the cursor up and down
+   [ROLLUP]     Move the cursor down by ten
+   [ROLLDOWN]   Move the cursor up by ten
+   [f1][← ]     Change the drive to search
+   [f2][→ ]     Change the directory to search
+   [f3]         Jump to a directory of the list
+   [f4]         Set the player for each extension
+   [f5]         Play with a player you choose
+   [f6]         Change the file mask
+   [f7]         Jukebox
+   [f8]         Change each player's options
+   [f9]         Read the buffer again from disk
+   [f10]        Save the buffer to disk
+   [C]          Copy the marked files / the file at the cursor
+   [M]          Move the marked files / the file at the cursor
+   [D]          Delete the marked files / the file at the cursor
+   [J]          Queue the marked files / the file at the cursor
+   [P]          Clear the graphics, set the default palette
+   [F]          Special options for the file at the cursor
+   [K]          Delete this directory's QRXDIR.DAT)";
+
+TEST_F(LauncherTmuxTest, AnEnglishLocaleShowsTheListHelpAndQuestionInEnglish) {
+  std::ofstream(music_ / "haru.mid", std::ios::binary) << MakeMidiFile("Spring");
+  Start("LANG=en_US.UTF-8");
+  const std::string path = TmuxSession::ShownPath(music_);
+  const std::string list = "  HARU    .MID Spring";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("End");  // HELP
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen(path, kEnglishHelp, 1)));
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("q");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("Quit? (Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+}
+
+TEST_F(LauncherTmuxTest, TheErrorScreenInEnglishSaysWhichKeyLeavesIt) {
+  // A folder where the configuration should be: an error of the file itself.
+  fs::create_directories(config_ / "QRX.CFG");
+  Start("LANG=en_US.UTF-8");
+  ASSERT_TRUE(tmux_.ExpectRows(1,
+                               "Error in QRX!\n"
+                               "ERROR No. 75 ().\n"
+                               "Emergency stop. Press any key to leave." +
+                                   std::string(27, '\n')));
+  tmux_.Keys("x");
+  ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
+}
+
+// A Japanese locale, installed or not, and --lang ja over an English one keep the own texts.
+class JapaneseTmuxTest : public LauncherTmuxTest,
+                         public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+};
+
+TEST_P(JapaneseTmuxTest, KeepsTheOwnTexts) {
+  std::ofstream(music_ / "haru.mid", std::ios::binary) << MakeMidiFile("Spring");
+  Start(std::string("LANG=") + GetParam().first, GetParam().second);
+  const std::string list = "  HARU    .MID Spring";
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  tmux_.Keys("q");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, JapaneseTmuxTest,
+                         ::testing::Values(std::pair{"ja_JP.UTF-8", ""},
+                                           std::pair{"en_US.UTF-8", " --lang ja"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "JapaneseLocale" : "LangJa");
+                         });
+
+// A click on a label runs its command; a click on a row moves the cursor there, and a second one
+// plays it, as RETURN does.
+TEST_F(LauncherTmuxTest, ClicksRunALabelAndPlayTheRowUnderTheCursor) {
+  std::ofstream(music_ / "aki.sng", std::ios::binary) << MakeSngFile("Autumn");
+  std::ofstream(music_ / "yoru.sng", std::ios::binary) << MakeSngFile("Night");
+  Start("LANG=C.UTF-8");
+  const std::string list = "  AKI     .SNG Autumn\n  YORU    .SNG Night";
+  const std::string path = TmuxSession::ShownPath(music_);
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
+  EXPECT_EQ(tmux_.Format("#{mouse_standard_flag} #{mouse_sgr_flag}"), "1 1");
+  Mouse(tmux_, 0, 24, 45);  // JukeBx
+  ASSERT_TRUE(tmux_.WaitForText("[C] Key = All Clear")) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
+  Mouse(tmux_, 0, 4, 10);  // the second row
+  Mouse(tmux_, 0, 4, 10);
+  const std::string played = fs::canonical(music_ / "yoru.sng").string();
+  ASSERT_TRUE(tmux_.WaitForText("qrx: playing " + played + " with qrx-command")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Format("#{mouse_standard_flag} #{mouse_sgr_flag}"), "0 0")
+      << "the player gets the terminal without the mouse";
+  tmux_.Keys("x");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
+  tmux_.Keys("q");
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+  EXPECT_EQ(tmux_.Format("#{mouse_standard_flag} #{mouse_sgr_flag}"), "0 0");
+}
+
+TEST_F(LauncherTmuxTest, NoMouseLeavesClicksToTheTerminal) {
+  std::ofstream(music_ / "aki.sng", std::ios::binary) << MakeSngFile("Autumn");
+  Start("LANG=C.UTF-8", " --no-mouse");
+  const std::string list = "  AKI     .SNG Autumn";
+  const std::string path = TmuxSession::ShownPath(music_);
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+  EXPECT_EQ(tmux_.Format("#{mouse_standard_flag} #{mouse_sgr_flag}"), "0 0");
+  Mouse(tmux_, 0, 24, 45);  // JukeBx, were the mouse on
+  tmux_.Keys("q");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
+}
 
 }  // namespace
 }  // namespace kv

@@ -509,3 +509,85 @@ TEST_F(TerminalPictureTest, WithoutItsCellsSizeOrBesideKittyGraphicsNoSixels) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(FitPictureTest, TheLargestPlaceOfThePagesAspectInTheMiddle) {
+  struct Case {
+    const char* what;
+    int columns, rows, cellWidth, cellHeight;
+    PictureFit fit;
+  };
+  const std::vector<Case> cases{
+      {"the screen's own cells, 80 x 25", 80, 25, 8, 16, {0, 0, 80, 25}},
+      {"wider than the page: as high as the rows, in the middle", 200, 39, 8, 16, {37, 0, 125, 39}},
+      {"higher than the page: as wide as the columns, in the middle",
+       100,
+       60,
+       8,
+       16,
+       {0, 14, 100, 31}},
+      {"cells of 10 x 20", 120, 49, 10, 20, {0, 5, 120, 38}},
+      {"cells of an untold size, taken as 1 : 2", 120, 40, 0, 0, {0, 1, 120, 38}},
+  };
+  for (const auto& c : cases) {
+    PictureFit fit = FitPicture(c.columns, c.rows, c.cellWidth, c.cellHeight);
+    EXPECT_EQ(fit.column, c.fit.column) << c.what;
+    EXPECT_EQ(fit.row, c.fit.row) << c.what;
+    EXPECT_EQ(fit.columns, c.fit.columns) << c.what;
+    EXPECT_EQ(fit.rows, c.fit.rows) << c.what;
+  }
+}
+
+// The viewer in a terminal larger than 80 x 25 shows the picture as large as the terminal
+// allows, its comment on the terminal's last row: in cells, and in sixels where the terminal
+// draws them.
+TEST_F(TerminalPictureTest, TheViewerFillsALargerTerminal) {
+  Write(root_ / "config" / "QUARTERS.MAG", MakeMagFile("Four quarters", test::QuarterPicture()));
+  for (bool sixel : {false, true}) {
+    SCOPED_TRACE(sixel ? "sixel" : "cells");
+    ProgramCall call;
+    call.path = (fs::path(KV_BUILD_DIR) / "qrx-view").string();
+    call.arguments = {call.path, "QUARTERS.MAG"};
+    call.environment = {"QRX_MACHINE=" + (root_ / "plain").string(), "PATH=/usr/bin:/bin",
+                        "TERM=xterm-256color", "LANG=C.UTF-8"};
+    call.workingDir = (root_ / "config").string();
+    PseudoTerminal terminal;
+    terminal.AnswerSixel(sixel);
+    terminal.CellPixels(8, 16);
+    std::string message;
+    ASSERT_TRUE(terminal.Start(call, 40, 100, message)) << message;
+    auto deadline = PseudoTerminal::Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!Has(terminal.output(), "Four quarters") && !terminal.ended() &&
+           PseudoTerminal::Clock::now() < deadline)
+      terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+    EXPECT_TRUE(terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs));
+    const std::string shown = terminal.output();
+    // The comment on the terminal's last row.
+    EXPECT_TRUE(Has(shown, "\x1b[40;1HFour quarters")) << Printable(shown.substr(0, 400));
+    if (sixel) {
+      // 100 x 39 cells of 8 x 16 hold the page at 800 x 500: 31 rows in the middle of 39.
+      std::vector<SixelImage> images = SixelImages(shown);
+      ASSERT_EQ(images.size(), 1u);
+      EXPECT_EQ(images[0].row, 5);
+      EXPECT_EQ(images[0].width, 800);
+      EXPECT_EQ(images[0].height, 492);
+      EXPECT_TRUE(Has(shown, "\x1b[5;1H\x1bP"));
+    } else {
+      // Picture cells on the rows beyond the screen's 25, the first in the middle's first row.
+      EXPECT_TRUE(Has(shown, "\x1b[5;1H"));
+      EXPECT_TRUE(Has(shown, "\x1b[35;1H"));
+      EXPECT_FALSE(Has(shown, "\x1b[36;1H"));
+      test::SgrColours sent = test::ColoursSent(shown);
+      EXPECT_TRUE(sent.wrong.empty()) << sent.wrong.front();
+      EXPECT_GT(sent.palette, 100);
+    }
+    terminal.Send("q");
+    terminal.ReadUntilQuiet(kQuietMs, kTimeoutMs);
+    terminal.Stop();
+  }
+}
+
+}  // namespace
+}  // namespace kv
