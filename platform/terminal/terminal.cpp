@@ -100,6 +100,18 @@ constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
 
 void IgnoreForChild(int) {}
 
+// The launcher holds the terminal between its programs (no signals from keys, no lines, no
+// echo), so that is how we may have found it; a program that we run gets it in the modes a shell
+// gives it, where Ctrl+C stops it and lines are read with echo.
+void GiveLineModes(int fd) {
+  struct termios modes {};
+  if (fd < 0 || tcgetattr(fd, &modes) != 0) return;
+  const auto lines = static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+  if ((modes.c_lflag & (ISIG | ICANON)) != 0) return;
+  modes.c_lflag |= lines;
+  tcsetattr(fd, TCSADRAIN, &modes);
+}
+
 void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
@@ -560,6 +572,7 @@ void Terminal::Impl::Pause() {
     if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
+    GiveLineModes(gTtyFd);
   }
   // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
   for (std::size_t i = 0; i < kChildSignals.size(); ++i) {
