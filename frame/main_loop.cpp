@@ -226,6 +226,14 @@ void MouseCommand(SharedState& state, const MouseReport& mouse) {
 
 }  // namespace
 
+std::vector<std::string> BoundKeys() {
+  std::vector<std::string> keys;
+  for (const KeyRow& row : kKeyTable)
+    for (std::string_view key : row.keys)
+      if (!key.empty()) keys.emplace_back(key);
+  return keys;
+}
+
 Command FunctionCommand(int i) {
   for (const KeyRow& row : kKeyTable)
     if (row.label == i) return row.command;
@@ -387,6 +395,7 @@ void MainLoop(SharedState& state) {
   state.markMode = 0;
   for (;;) {
     DrawCursorRow(state, state.cursorColour);
+    ShowPendingNotice(state);
     state.keys.AcceptMouse(true);
     const std::string key = CommandKey(state, kF1);
     state.keys.AcceptMouse(false);

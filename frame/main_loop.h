@@ -2,6 +2,9 @@
 // bound to it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "frame/shared_state.h"
 
 namespace kv {
@@ -15,6 +18,9 @@ using Command = void (*)(SharedState&);
 void FunctionKeyCall(SharedState& state, int label, Command command);
 // The command of function-key label i (0..9), as f1..f10 run it.
 Command FunctionCommand(int i);
+// Every key string that the main loop acts on, in the order of its table, so that what the
+// help and the manuals say of the keys can be held against it.
+std::vector<std::string> BoundKeys();
 
 // The commands of the list that have no folder of their own.
 void RollDown(SharedState& state);

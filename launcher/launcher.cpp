@@ -588,7 +588,7 @@ bool PrepareConfiguration(const std::string& configDir, bool withBatch, std::str
 
 int RunLauncher(const LaunchOptions& options, const LauncherContext& context) {
   EndSignalWatch signals;
-  TerminalModes terminal;
+  TerminalModes terminal(context.ownsTerminal);
   std::string message;
 
   std::string configDir = ConfigurationDirectory(options, context, message);

@@ -48,6 +48,9 @@ struct LauncherContext {
   std::ostream* out = nullptr;
   std::ostream* err = nullptr;
   bool interactive = false;  // a key can be waited for
+  // The terminal's modes are ours to hold between programs and put back (qrx itself, not a
+  // test that runs the launcher inside its own process).
+  bool ownsTerminal = false;
 };
 
 // The configuration directory: --config, $QRX_CONFIG, $XDG_CONFIG_HOME/qrx, ~/.config/qrx, made

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   context.environment = kv::ProcessEnvironment();
   context.workingDir = std::filesystem::current_path(error).string();
   context.interactive = kv::InputIsTerminal();
+  context.ownsTerminal = true;
   int status = 1;
   try {
     status = kv::RunLauncher(options, context);

@@ -15,10 +15,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/host/write_all.h"
 
@@ -211,15 +213,89 @@ void OnKeeperSignal(int signal) {
   if (signal == SIGINT) gKeeperCtrlBreak = 1;
 }
 
+// The processes of a group but us, from /proc (those that have ended and wait to be reaped
+// left out).
+std::vector<pid_t> OthersOfGroup(pid_t group) {
+  std::vector<pid_t> others;
+  DIR* proc = opendir("/proc");
+  if (!proc) return others;
+  const pid_t self = getpid();
+  while (struct dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == self) continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[512];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) continue;
+    text[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything, so count from its end.
+    const char* close = std::strrchr(text, ')');
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (!close || std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3) continue;
+    if (pgrp == group && state != 'Z' && state != 'X') others.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(proc);
+  return others;
+}
+
+// We are gone: the program's group ends as one whose terminal hung up, the program and
+// whatever it started (a player's children still make sound): HUP and TERM, KILL for what is
+// left after the grace time; then the terminal as the shell had it, and the keeper goes too.
+[[noreturn]] void EndGroupAfterParent(pid_t program, const ProgramCall& call) {
+  using Clock = std::chrono::steady_clock;
+  const pid_t group = getpid();
+  kill(-group, SIGHUP);
+  kill(-group, SIGTERM);
+  const auto deadline = Clock::now() + kGraceTime;
+  bool programEnded = false;
+  std::vector<pid_t> left;
+  for (;;) {
+    if (!programEnded) programEnded = waitpid(program, nullptr, WNOHANG) == program;
+    left = OthersOfGroup(group);
+    if (left.empty() || Clock::now() >= deadline) break;
+    struct timespec poll {
+      0, kGroupPollNs
+    };
+    nanosleep(&poll, nullptr);
+  }
+  for (pid_t pid : left) kill(pid, SIGKILL);
+  if (!programEnded) waitpid(program, nullptr, 0);
+  if (call.terminal) call.terminal->Restore();
+  _exit(0);
+}
+
+// Waits for the program, as long as we are there; the mask holds our end signals and SIGCHLD
+// back except inside the wait, so that neither the program's end nor ours slips by.
+int KeepWaiting(pid_t program, pid_t parent, const ProgramCall& call, const ChildSignals& signals) {
+  sigset_t waiting = signals.before;
+  for (int s : kEndSignals) sigdelset(&waiting, s);
+  sigdelset(&waiting, SIGCHLD);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(program, &status, WNOHANG);
+    if (done == program || (done < 0 && errno != EINTR)) return status;
+    if (getppid() != parent) EndGroupAfterParent(program, call);
+    sigsuspend(&waiting);
+  }
+}
+
 // The keeper: the leader of the program's process group (the terminal's foreground, when we
 // had it), a copy of us that runs the program and waits for it. It stays for the signals that
 // the group is sent: a Ctrl+C of the terminal is noted for us, the others are the program's to
-// obey, and only KILL ends it. It ends when we are gone, and the program with it.
+// obey, and only KILL ends it. When we are gone it ends the group, and then itself. When the
+// program has ended it holds the terminal before it reports, so that a Ctrl+C typed just then
+// waits as a key.
 [[noreturn]] void Keep(const ProgramCall& call, ExecStrings& exec, const ChildSignals& signals,
                        int reportFd, int tty, pid_t parent) {
   setpgid(0, 0);
   GiveTerminal(tty, getpid());
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  prctl(PR_SET_PDEATHSIG, SIGHUP);
   if (getppid() != parent) _exit(127);
   for (int s : kEndSignals) {
     struct sigaction action {};
@@ -243,9 +319,11 @@ void OnKeeperSignal(int signal) {
       report.startError = errno;
       close(inner[0]);
     } else if (!StartFailed(inner[0], report.startError)) {
-      sigprocmask(SIG_SETMASK, &signals.before, nullptr);
-      while (waitpid(program, &report.status, 0) < 0 && errno == EINTR) {
-      }
+      report.status = KeepWaiting(program, parent, call, signals);
+      if (call.terminal) call.terminal->Hold();
+      // A Ctrl+C of the terminal that came as the program ended is the user's all the same.
+      sigset_t pending;
+      if (sigpending(&pending) == 0 && sigismember(&pending, SIGINT)) gKeeperCtrlBreak = 1;
     } else {
       while (waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
       }
@@ -378,8 +456,14 @@ ProgramOutcome RunAndWait(const ProgramCall& call) {
 }  // namespace
 
 ProgramOutcome RunProgram(const ProgramCall& call) {
+  if (call.terminal) {
+    if (call.role == ChildRole::kPlayer)
+      call.terminal->Restore();
+    else
+      call.terminal->Hold();
+  }
   ProgramOutcome outcome = RunAndWait(call);
-  if (call.terminal) call.terminal->Restore();
+  if (call.terminal) call.terminal->Hold();
   return outcome;
 }
 
@@ -488,13 +572,38 @@ bool OutputIsTerminal() {
 }
 
 struct TerminalModes::Saved {
+  int fd = -1;
   struct termios modes {};
+  struct termios held {};
+  ~Saved() {
+    if (fd >= 0) close(fd);
+  }
 };
 
-TerminalModes::TerminalModes() {
-  if (!InputIsTerminal()) return;
+namespace {
+
+void SetModes(int fd, const struct termios& modes) {
+  // From the background, tcsetattr would stop us with SIGTTOU unless it is held back.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetattr(fd, TCSADRAIN, &modes);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+}  // namespace
+
+TerminalModes::TerminalModes(bool take) {
+  if (!take) return;
   auto saved = std::make_unique<Saved>();
-  if (tcgetattr(STDIN_FILENO, &saved->modes) == 0) saved_ = std::move(saved);
+  saved->fd = ForegroundTerminal();
+  if (saved->fd < 0 || tcgetattr(saved->fd, &saved->modes) != 0) return;
+  saved->held = saved->modes;
+  saved->held.c_lflag &= static_cast<tcflag_t>(~(ISIG | ICANON | ECHO | IEXTEN));
+  saved->held.c_cc[VMIN] = 1;
+  saved->held.c_cc[VTIME] = 0;
+  saved_ = std::move(saved);
 }
 
 TerminalModes::~TerminalModes() {
@@ -502,14 +611,11 @@ TerminalModes::~TerminalModes() {
 }
 
 void TerminalModes::Restore() const {
-  if (!saved_) return;
-  // From the background, tcsetattr would stop us with SIGTTOU unless it is held back.
-  sigset_t ttou, before;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &before);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_->modes);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (saved_) SetModes(saved_->fd, saved_->modes);
+}
+
+void TerminalModes::Hold() const {
+  if (saved_) SetModes(saved_->fd, saved_->held);
 }
 
 void WaitForKey() {
@@ -517,7 +623,8 @@ void WaitForKey() {
   struct termios modes {};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
   struct termios raw = modes;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // Ctrl+C and Ctrl+Z are keys here like any other, not signals that end the session.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);

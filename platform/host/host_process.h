@@ -33,7 +33,9 @@ struct ProgramCall {
   std::string inputPath;
   std::string outputPath;
   std::string errorPath;
-  const TerminalModes* terminal = nullptr;  // put back when the program has ended; null: left
+  // The terminal as the shell had it for a player, held for the selector, and held again when
+  // the program has ended; null: left as it is.
+  const TerminalModes* terminal = nullptr;
 };
 
 struct ProgramOutcome {
@@ -44,7 +46,9 @@ struct ProgramOutcome {
 };
 
 // Starts the program in the foreground and waits for it. A script without a "#!" line is run by
-// /bin/sh as execvp does, with the arguments as its positional parameters.
+// /bin/sh as execvp does, with the arguments as its positional parameters. Should we end while
+// it runs (even by KILL), its process group is ended after us: HUP and TERM, then KILL for what
+// is left after a grace time, and the terminal is put back.
 ProgramOutcome RunProgram(const ProgramCall& call);
 
 // "exited with status 3", "was stopped by signal 11 (Segmentation fault)", "could not be
@@ -86,24 +90,28 @@ void ClearPendingEndSignal();
 bool InputIsTerminal();
 bool OutputIsTerminal();
 
-// The terminal of our standard input: its modes are saved when this is made and put back after
-// every child that is given it, and when it goes, so that a program that dies in raw mode never
-// leaves the terminal so. Nothing happens when standard input is not a terminal.
+// The terminal that the selector draws on (/dev/tty, whatever our standard input is), when we
+// run in its foreground: its modes are saved when this is made and put back when it goes, so
+// that a program that dies in raw mode never leaves the terminal so. Between programs it is
+// held: keys are neither signals nor echoed nor gathered into lines, so that a Ctrl+C typed
+// then waits as a key for the next program that reads keys instead of ending us. Nothing
+// happens without such a terminal, or when take is false.
 class TerminalModes {
  public:
-  TerminalModes();
+  explicit TerminalModes(bool take = true);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
   void Restore() const;
+  void Hold() const;
 
  private:
   struct Saved;
   std::unique_ptr<Saved> saved_;
 };
 
-// Discards what was typed before, then waits for one key (or the end of the input, or an end
-// signal). Returns at once when standard input is not a terminal.
+// Discards what was typed before, then waits for one key (Ctrl+C and Ctrl+Z among them, or the
+// end of the input, or an end signal). Returns at once when standard input is not a terminal.
 void WaitForKey();
 
 // A new folder of mode 0700 named prefix + six random characters in parent; false with a message.

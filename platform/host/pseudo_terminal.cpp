@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,55 @@ void PseudoTerminal::Drain() {
     if (n <= 0) return;
     output_.append(buffer, static_cast<std::size_t>(n));
   }
+}
+
+void PseudoTerminal::ReadAvailable() {
+  if (master_ < 0) return;
+  SendDueReplies();
+  char buffer[65536];
+  struct pollfd fd {
+    master_, POLLIN, 0
+  };
+  while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    lastOutput_ = Clock::now();
+    std::string_view chunk(buffer, static_cast<std::size_t>(n));
+    output_ += chunk;
+    Answer(chunk);
+  }
+}
+
+bool PseudoTerminal::ProgramHasForeground() const {
+  return master_ >= 0 && pid_ > 0 && tcgetpgrp(master_) == pid_;
+}
+
+bool PseudoTerminal::KeysAreSignals() const {
+  struct termios modes {};
+  return master_ >= 0 && tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ISIG) != 0;
+}
+
+bool PseudoTerminal::Freeze() {
+  if (pid_ <= 0 || ended_ || kill(pid_, SIGSTOP) != 0) return false;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &status, WUNTRACED);
+  } while (done < 0 && errno == EINTR);
+  if (done == pid_ && WIFSTOPPED(status)) return true;
+  // It ended first: its end is kept as Reap would keep it.
+  if (done == pid_) {
+    ended_ = true;
+    endedAt_ = Clock::now();
+    outcome_.how =
+        WIFEXITED(status) ? ProgramOutcome::How::kExited : ProgramOutcome::How::kSignalled;
+    outcome_.code = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+  }
+  return false;
+}
+
+void PseudoTerminal::Thaw() {
+  if (pid_ > 0 && !ended_) kill(pid_, SIGCONT);
 }
 
 void PseudoTerminal::Send(std::string_view bytes) {

@@ -35,8 +35,17 @@ class PseudoTerminal {
   // timeoutMs have passed since the call, answering its queries. True when it fell quiet (or
   // ended) within the time.
   bool ReadUntilQuiet(int quietMs, int timeoutMs);
+  // Reads what the program has written by now, answering its queries, without waiting.
+  void ReadAvailable();
   // Types bytes at the terminal.
   void Send(std::string_view bytes);
+  // Whether the program itself, not a process group that it gave the terminal to, is the
+  // terminal's foreground; whether a key typed now would be a signal rather than a byte to read.
+  bool ProgramHasForeground() const;
+  bool KeysAreSignals() const;
+  // Stops the program where it is (true once it has stopped), and lets it go on.
+  bool Freeze();
+  void Thaw();
   // Answers the question of the kitty graphics protocol as a terminal that speaks it.
   void AnswerKittyGraphics(bool on) { kittyGraphics_ = on; }
   // Answers the device attributes as a terminal of sixel graphics does.

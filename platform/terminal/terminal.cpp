@@ -100,6 +100,18 @@ constexpr std::array<int, 2> kChildSignals{SIGINT, SIGQUIT};
 
 void IgnoreForChild(int) {}
 
+// The launcher holds the terminal between its programs (no signals from keys, no lines, no
+// echo), so that is how we may have found it; a program that we run gets it in the modes a shell
+// gives it, where Ctrl+C stops it and lines are read with echo.
+void GiveLineModes(int fd) {
+  struct termios modes {};
+  if (fd < 0 || tcgetattr(fd, &modes) != 0) return;
+  const auto lines = static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+  if ((modes.c_lflag & (ISIG | ICANON)) != 0) return;
+  modes.c_lflag |= lines;
+  tcsetattr(fd, TCSADRAIN, &modes);
+}
+
 void EmergencyRestore() {
   if (!gActive.exchange(false)) return;
   int fd = gTtyFd.load();
@@ -310,6 +322,7 @@ struct Terminal::Impl {
   bool SixelsShown() const;
   int DrawSixels(int count);
   bool FlushFilled(bool cleared);
+  void TakeGraphics(bool& graphicsChanged, bool& paletteChanged);
   void PrintRows() const;
 };
 
@@ -559,6 +572,7 @@ void Terminal::Impl::Pause() {
     if (gMouseOn.exchange(false)) WriteAll(gTtyFd, kMouseOff);
     HandOver(true);
     endwin();
+    GiveLineModes(gTtyFd);
   }
   // A handler, not SIG_IGN: a program started now gets the default action back at its exec.
   for (std::size_t i = 0; i < kChildSignals.size(); ++i) {
@@ -972,14 +986,13 @@ void Terminal::Impl::Flush() {
   Send();
 }
 
-// The graphics page, drawn again only when its counters say it changed: true when every row of
-// text must be written again over it.
-bool Terminal::Impl::FlushGraphics() {
+// The page's lines and whether it holds a picture, made again when its counters say it changed,
+// and the palette's colours likewise; what changed is told.
+void Terminal::Impl::TakeGraphics(bool& graphicsChanged, bool& paletteChanged) {
   const GraphicsMemory& graphics = screen.graphics();
-  int page = graphics.displayPage();
-  bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
-  bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
-  bool everything = graphicsChanged || paletteChanged;
+  const int page = graphics.displayPage();
+  graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
+  paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
   if (graphicsChanged) {
     shownPage = page;
     shownGraphics = graphics.generation();
@@ -987,6 +1000,16 @@ bool Terminal::Impl::FlushGraphics() {
     pictureShown = colours && HoldsPicture(graphicsCells);
   }
   if (paletteChanged) SetGraphicsColours();
+}
+
+// The graphics page, drawn again only when its counters say it changed: true when every row of
+// text must be written again over it.
+bool Terminal::Impl::FlushGraphics() {
+  const GraphicsMemory& graphics = screen.graphics();
+  const int page = graphics.displayPage();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
+  bool everything = graphicsChanged || paletteChanged;
   // Cells or an image: the answer to the question of the start decides, and a picture drawn
   // before it came is drawn again as it says.
   if (pictureShown && probing) {
@@ -1039,15 +1062,8 @@ void Terminal::Impl::FlushImage(bool pictureImage) {
 bool Terminal::Impl::FlushFilled(bool cleared) {
   const GraphicsMemory& graphics = screen.graphics();
   const int page = graphics.displayPage();
-  const bool graphicsChanged = page != shownPage || graphics.generation() != shownGraphics;
-  const bool paletteChanged = !paletteShown || graphics.palette().generation() != shownPalette;
-  if (graphicsChanged) {
-    shownPage = page;
-    shownGraphics = graphics.generation();
-    graphicsCells = RenderGraphicsCells(graphics, page);
-    pictureShown = colours && HoldsPicture(graphicsCells);
-  }
-  if (paletteChanged) SetGraphicsColours();
+  bool graphicsChanged = false, paletteChanged = false;
+  TakeGraphics(graphicsChanged, paletteChanged);
   if (!pictureShown) return false;
   if (probing) {
     Send();

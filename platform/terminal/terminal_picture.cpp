@@ -171,6 +171,42 @@ ChafaCanvasMode CanvasModeOf(PictureColours colours) {
                                                 : CHAFA_CANVAS_MODE_INDEXED_8;
 }
 
+// The page's pixels on a canvas of columns x rows block and sextant symbols in the colours'
+// mode, freed with what it took.
+class SymbolCanvas {
+ public:
+  SymbolCanvas(const Chafa& chafa, const std::vector<uint8_t>& rgb, PictureColours colours,
+               int columns, int rows)
+      : chafa_(chafa) {
+    symbols_ = chafa.symbolMapNew();
+    chafa.symbolMapAddByTags(
+        symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
+                                               CHAFA_SYMBOL_TAG_SPACE));
+    config_ = chafa.configNew();
+    chafa.configSetGeometry(config_, columns, rows);
+    chafa.configSetCellGeometry(config_, kCellPixelWidth, kCellPixelHeight);
+    chafa.configSetSymbolMap(config_, symbols_);
+    chafa.configSetCanvasMode(config_, CanvasModeOf(colours));
+    canvas_ = chafa.canvasNew(config_);
+    chafa.canvasDrawAllPixels(canvas_, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth,
+                              kGraphicsHeight, kGraphicsWidth * 3);
+  }
+  ~SymbolCanvas() {
+    chafa_.canvasUnref(canvas_);
+    chafa_.configUnref(config_);
+    chafa_.symbolMapUnref(symbols_);
+  }
+  SymbolCanvas(const SymbolCanvas&) = delete;
+  SymbolCanvas& operator=(const SymbolCanvas&) = delete;
+  ChafaCanvas* canvas() const { return canvas_; }
+
+ private:
+  const Chafa& chafa_;
+  ChafaSymbolMap* symbols_ = nullptr;
+  ChafaCanvasConfig* config_ = nullptr;
+  ChafaCanvas* canvas_ = nullptr;
+};
+
 // Sixel pixels come in bands of six rows.
 constexpr int kSixelBand = 6;
 
@@ -299,21 +335,10 @@ std::vector<std::string> PictureLines(const GraphicsMemory& graphics, int page,
   if (chafa == nullptr || !chafa->printed || page < 0 || page >= kGraphicsPages || columns <= 0 ||
       rows <= 0)
     return {};
-  std::vector<uint8_t> rgb = PageRgb(graphics, page);
-  ChafaSymbolMap* symbols = chafa->symbolMapNew();
-  chafa->symbolMapAddByTags(
-      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
-                                            CHAFA_SYMBOL_TAG_SPACE));
-  ChafaCanvasConfig* config = chafa->configNew();
-  chafa->configSetGeometry(config, columns, rows);
-  chafa->configSetSymbolMap(config, symbols);
-  chafa->configSetCanvasMode(config, CanvasModeOf(colours));
-  ChafaCanvas* canvas = chafa->canvasNew(config);
-  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth, kGraphicsHeight,
-                             kGraphicsWidth * 3);
+  SymbolCanvas canvas(*chafa, PageRgb(graphics, page), colours, columns, rows);
   // The library's plain terminal: ANSI colour sequences of the canvas's mode, nothing else.
   ChafaTermInfo* info = chafa->termDbGetFallbackInfo(chafa->termDbGetDefault());
-  GString* printed = chafa->canvasPrint(canvas, info);
+  GString* printed = chafa->canvasPrint(canvas.canvas(), info);
   std::vector<std::string> lines;
   if (printed != nullptr) {
     std::string_view text(printed->str, printed->len);
@@ -326,9 +351,6 @@ std::vector<std::string> PictureLines(const GraphicsMemory& graphics, int page,
     chafa->stringFree(printed, TRUE);
   }
   chafa->termInfoUnref(info);
-  chafa->canvasUnref(canvas);
-  chafa->configUnref(config);
-  chafa->symbolMapUnref(symbols);
   return lines;
 }
 
@@ -423,19 +445,8 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
   if (chafa == nullptr || page < 0 || page >= kGraphicsPages || graphics.KnownBlank(page))
     return cells;
   std::vector<uint8_t> rgb = PageRgb(graphics, page);
-
-  ChafaSymbolMap* symbols = chafa->symbolMapNew();
-  chafa->symbolMapAddByTags(
-      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SEXTANT |
-                                            CHAFA_SYMBOL_TAG_SPACE));
-  ChafaCanvasConfig* config = chafa->configNew();
-  chafa->configSetGeometry(config, kScreenColumns, kScreenRows);
-  chafa->configSetCellGeometry(config, kCellPixelWidth, kCellPixelHeight);
-  chafa->configSetSymbolMap(config, symbols);
-  chafa->configSetCanvasMode(config, CanvasModeOf(colours));
-  ChafaCanvas* canvas = chafa->canvasNew(config);
-  chafa->canvasDrawAllPixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kGraphicsWidth, kGraphicsHeight,
-                             kGraphicsWidth * 3);
+  SymbolCanvas symbols(*chafa, rgb, colours, kScreenColumns, kScreenRows);
+  ChafaCanvas* canvas = symbols.canvas();
   const int first = colours == PictureColours::k256 ? 16 : 0;
   const int limit = colours == PictureColours::k256 ? 256 : colours == PictureColours::k16 ? 16 : 8;
   for (int r = 0; r < kScreenRows; ++r) {
@@ -461,9 +472,6 @@ PictureCells RenderPictureCells(const GraphicsMemory& graphics, int page, Pictur
       if (cell.utf8[0] == ' ' && cell.utf8[1] == 0) cell.foreground = cell.background;
     }
   }
-  chafa->canvasUnref(canvas);
-  chafa->configUnref(config);
-  chafa->symbolMapUnref(symbols);
   return cells;
 }
 

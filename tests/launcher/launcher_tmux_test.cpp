@@ -45,6 +45,18 @@ class LauncherTmuxTest : public ::testing::Test {
                TmuxSession::Quoted(config_.string()) + options + "; echo status=$?");
   }
 
+  // QRX.CFG with this player for the MIDI types.
+  void Configure(const fs::path& player, const std::string& script) {
+    std::ofstream(player) << script;
+    fs::permissions(player, fs::perms::owner_all);
+    fs::create_directories(config_);
+    SampleConfiguration configuration;
+    configuration.players = {"1:PLAY =" + player.string() + "\t-"};
+    configuration.exec = {".MID=1"};
+    configuration.qrxOpt = {"G-"};
+    std::ofstream(config_ / "QRX.CFG", std::ios::binary) << configuration.Text();
+  }
+
   // The list of the music folder; the default configuration draws the frame as text rules.
   std::string Listed(const std::string& list, int count) {
     return TmuxSession::SelectorScreen(TmuxSession::ShownPath(music_), list, count);
@@ -184,6 +196,65 @@ TEST_F(LauncherTmuxTest, AKilledSelectorLeavesTheTerminalAsTheShellHadIt) {
                                "$"));
   ExpectTerminalBack(tmux_);
   EXPECT_TRUE(fs::is_empty(runtime_));
+}
+
+// The selector draws on /dev/tty whatever qrx reads: the modes are saved from and put back to
+// that terminal, also when qrx reads nothing.
+TEST_F(LauncherTmuxTest, AKilledSelectorLeavesTheTerminalBackWhenQrxReadsNoTerminal) {
+  Song("haru.mid", "Spring");
+  Start("", " </dev/null");
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed("  HARU    .MID Spring", 1)));
+  int selector = tmux_.ProcessOf("qrx-select");
+  ASSERT_GT(selector, 0);
+  ASSERT_EQ(std::system(("kill -9 " + std::to_string(selector)).c_str()), 0);
+  ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
+  ExpectTerminalBack(tmux_);
+}
+
+// A killed qrx cannot pass anything on: the keeper of the player's group ends the player and
+// whatever the player started (here a child that would go on for a minute), then goes itself.
+TEST_F(LauncherTmuxTest, AKilledLauncherTakesThePlayersChildrenWithIt) {
+  Song("haru.mid", "Spring");
+  const fs::path child = tmux_.dir() / "child.pid";
+  Configure(tmux_.dir() / "player", "#!/bin/sh\nsleep 60 &\necho $! > " +
+                                        TmuxSession::Quoted(child.string()) +
+                                        "\necho playing\nwait\n");
+  Start();
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed("  HARU    .MID Spring", 1)));
+  tmux_.Keys("Enter");
+  ASSERT_TRUE(tmux_.WaitForText("playing")) << tmux_.Screen();
+  ASSERT_TRUE(
+      tmux_.WaitFor([&](const auto&) { return fs::exists(child) && fs::file_size(child); }));
+  int sleeper = 0;
+  std::ifstream(child) >> sleeper;
+  ASSERT_GT(sleeper, 0);
+  const int launcher = tmux_.ProcessOf("qrx");
+  ASSERT_GT(launcher, 0);
+  ASSERT_EQ(std::system(("kill -9 " + std::to_string(launcher)).c_str()), 0);
+  ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return !TmuxSession::Running(sleeper); }))
+      << "the player's child " << sleeper << " still runs";
+  ASSERT_TRUE(tmux_.WaitForText("status=137")) << tmux_.Screen();
+  ExpectTerminalBack(tmux_);
+}
+
+// At the question after a failed player, Ctrl+C is a key like any other: the session goes on.
+TEST_F(LauncherTmuxTest, CtrlCAtTheQuestionAfterAFailedPlayerIsAKey) {
+  Song("haru.mid", "Spring");
+  Configure(tmux_.dir() / "player", "#!/bin/sh\necho failing\nexit 3\n");
+  Start();
+  const std::string list = "  HARU    .MID Spring";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
+    tmux_.Keys("Enter");
+    ASSERT_TRUE(tmux_.WaitForText("Press any key to return to Kotavine.")) << tmux_.Screen();
+    tmux_.Keys("C-c");
+  }
+  ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
+  tmux_.Keys("Escape");
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  tmux_.Keys("y");
+  ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
 
 // Without its launcher the selector cannot get keys: it ends, and puts the terminal back.
