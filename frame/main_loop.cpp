@@ -395,6 +395,7 @@ void MainLoop(SharedState& state) {
   state.markMode = 0;
   for (;;) {
     DrawCursorRow(state, state.cursorColour);
+    ShowPendingNotice(state);
     state.keys.AcceptMouse(true);
     const std::string key = CommandKey(state, kF1);
     state.keys.AcceptMouse(false);

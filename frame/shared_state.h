@@ -154,8 +154,9 @@ struct SharedState {
   int cursorColour = 0;
   std::string searchText;  // what "/" looked for last (Shift JIS), for "n"
 
-  // A notice that the next ShowPath shows in place of the path (the scan's count of files it
-  // could not list), and whether a notice stands in the StatusArea until the next key.
+  // A notice for the StatusArea once the command that left it is done (the scan's count of the
+  // files it could not list), and whether a notice stands there in place of the path until the
+  // next key.
   std::string pendingNotice;
   bool noticeShown = false;
 
@@ -192,7 +193,7 @@ struct SharedState {
   std::string launchKind;  // ".BAT", ".COM" or empty
   std::string homeDir;
   bool returnedFromHandOff = false;
-  // QRXSAVE.DAT as ReadResumeHeader read it, for LoadListing, so that the file is read once.
+  // QRXSAVE.DAT as ReadResumeHeader read it, for LoadResumedListing, so that it is read once.
   std::string resumeBytes;
   bool resumeRead = false;
 

@@ -14,15 +14,16 @@ void ShowStatus(SharedState& state, std::string_view text, int colour) {
   screen.Print(text);
 }
 
+void ShowPendingNotice(SharedState& state) {
+  if (state.pendingNotice.empty()) return;
+  ShowStatus(state, state.pendingNotice);
+  state.pendingNotice.clear();
+  state.noticeShown = true;
+}
+
 void ShowPath(SharedState& state) {
   TextScreen& screen = state.screen;
   state.noticeShown = false;
-  if (!state.pendingNotice.empty() && state.markMode == 0) {
-    ShowStatus(state, state.pendingNotice);
-    state.pendingNotice.clear();
-    state.noticeShown = true;
-    return;
-  }
   screen.SetColour(kColourNormal);
   screen.Locate(1, kStatusColumn);
   screen.Print(Blanks(kStatusWidth));

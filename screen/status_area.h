@@ -15,8 +15,10 @@ inline constexpr int kCountColumn = 71;
 
 // A message in the StatusArea: its 35 cells blanked, then the text in the colour.
 void ShowStatus(SharedState& state, std::string_view text, int colour = kColourStatus);
-// The StatusArea at rest: the current path, or the notice of mark mode; once, a pending notice.
+// The StatusArea at rest: the current path, or the notice of mark mode.
 void ShowPath(SharedState& state);
+// The notice that a command left for when it is done, in place of the path until the next key.
+void ShowPendingNotice(SharedState& state);
 // A number in four columns, right-aligned with its leading blank (the file count and the
 // progress of long operations).
 std::string CountField(int n);

@@ -104,10 +104,11 @@ std::string ChooseLanguage(const std::vector<std::string>& environment) {
 }
 
 std::string LocaleFolder(const std::string& programDir) {
+  std::filesystem::path dir = std::filesystem::path(programDir).lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // "bin/" is "bin"
   std::error_code error;
-  std::filesystem::path beside = std::filesystem::path(programDir) / "locale";
-  if (std::filesystem::is_directory(beside, error)) return beside.string();
-  return (std::filesystem::path(programDir).parent_path() / "share" / "locale").string();
+  if (std::filesystem::is_directory(dir / "locale", error)) return (dir / "locale").string();
+  return (dir.parent_path() / "share" / "locale").string();
 }
 
 std::vector<std::string> Translations(const std::string& language, const std::string& localeFolder,

@@ -4,8 +4,8 @@
 
 #include "launcher/demo_files.h"
 #include "platform/dos/dos_names.h"
+#include "platform/host/sjis_display.h"
 #include "platform/machine/key_codes.h"
-#include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -93,12 +93,8 @@ TEST_F(ScanTest, StopsAt500ListedFilesInDosOrder) {
   EXPECT_EQ(state.fileTable[0].name, "F1000   .MID");
   EXPECT_EQ(state.fileTable[499].name, "F1499   .MID");
   EXPECT_EQ(state.fileTable[500].name, Blanks(12));
-  // Once, after the scan, the StatusArea says how many the list could not hold; the path comes
-  // back after it.
-  EXPECT_EQ(m.Row(1).substr(44), "ファイル 600 個中 500 個を表示");
-  EXPECT_TRUE(state.noticeShown);
-  ShowPath(state);
-  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+  // For when the command is done: how many the list could not hold.
+  EXPECT_EQ(SjisToUtf8(state.pendingNotice), "ファイル 600 個中 500 個を表示");
 }
 
 TEST_F(ScanTest, AFullListWithNothingLeftOverNeedsNoNotice) {
@@ -107,7 +103,7 @@ TEST_F(ScanTest, AFullListWithNothingLeftOverNeedsNoNotice) {
   SetExtensions(state, {".MID"});
   ScanDirectory(state, "A:\\MUSIC\\");
   EXPECT_EQ(state.fileCount, 500);
-  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+  EXPECT_EQ(state.pendingNotice, "");
 }
 
 TEST_F(ScanTest, ExaminesOnly1024EntriesOfAnyKind) {

@@ -182,5 +182,15 @@ TEST_F(SelectorScenario, AnErrorInTheConfigurationNamesItsLineAndQuits) {
   EXPECT_EQ(m.ReadFile("config/CHILD.BAT"), "SET QBGRPNEC=\r\nSET QRX=\r\nCLS\r\nDEL CHILD.BAT");
 }
 
+// A directory of more files than the list holds says so once the list is drawn, until a key.
+TEST_F(SelectorScenario, MoreFilesThanTheListHoldsAreCountedOnceAfterTheScan) {
+  for (int i = 0; i < 520; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "ファイル 524 個中 500 個を表示");
+  m.keys.Push(kKeyDown);  // a start again, and a key after the notice
+  Run();
+  EXPECT_EQ(m.Row(1).substr(44), "A:\\MUSIC\\");
+}
+
 }  // namespace
 }  // namespace kv

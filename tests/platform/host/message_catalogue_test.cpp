@@ -55,5 +55,11 @@ TEST(Translations, JapaneseNeedsNoCatalogueAndAMissingOneGivesNone) {
             (std::vector<std::string>{"Quit? (Y/N)", ""}));
 }
 
+TEST(LocaleFolder, BesideTheProgramsInABuildElseInShareAsInstalled) {
+  EXPECT_EQ(LocaleFolder(KV_BUILD_DIR), std::string(KV_BUILD_DIR) + "/locale");
+  EXPECT_EQ(LocaleFolder("/nonexistent/prefix/bin/"), "/nonexistent/prefix/share/locale");
+  EXPECT_EQ(LocaleFolder("/nonexistent/prefix/bin"), "/nonexistent/prefix/share/locale");
+}
+
 }  // namespace
 }  // namespace kv
