@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "launcher/default_config.h"
 #include "launcher/demo_files.h"
 #include "platform/host/host_process.h"
 #include "platform/machine/expanded_memory.h"
@@ -33,7 +34,7 @@ struct Fixture {
     fs::create_directories(root / "machine");
     std::string message;
     kv::WriteDemoTree(root / "demo", message);
-    fs::copy_file(root / "demo/config/QRX.CFG", root / "config/QRX.CFG");
+    std::ofstream(root / "config/QRX.CFG", std::ios::binary) << kv::DefaultConfiguration();
     kv::MachineState machine;
     machine.drives[0] = kv::DriveMapping{root.string(), false};
     machine.currentDirs[0] = "MUSIC";

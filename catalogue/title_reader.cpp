@@ -53,6 +53,7 @@ constexpr std::array kTitleRules{
     TitleRuleRow{".MID", TitleRule::kMetaEvent, 0, 0},
     TitleRuleRow{".STD", TitleRule::kMetaEvent, 0, 0},
     TitleRuleRow{".MFF", TitleRule::kMetaEvent, 0, 0},
+    TitleRuleRow{".KAR", TitleRule::kMetaEvent, 0, 0},  // karaoke: a Standard MIDI file
     TitleRuleRow{".SSW", TitleRule::kByVersion, 17, 0},
     TitleRuleRow{".RMI", TitleRule::kThroughFf, 33, 65},
     TitleRuleRow{".SEQ", TitleRule::kBlockTrimmed, 3, 64},

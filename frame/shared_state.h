@@ -193,7 +193,7 @@ struct SharedState {
   std::string launchKind;  // ".BAT", ".COM" or empty
   std::string homeDir;
   bool returnedFromHandOff = false;
-  // QRXSAVE.DAT as ReadResumeHeader read it, for LoadListing, so that the file is read once.
+  // QRXSAVE.DAT as ReadResumeHeader read it, for LoadResumedListing, so that it is read once.
   std::string resumeBytes;
   bool resumeRead = false;
 

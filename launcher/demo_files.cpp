@@ -38,6 +38,9 @@ constexpr std::string_view kSpringSea = "\x8f\x74\x82\xcc\x8a\x43";  // 春の�
 constexpr std::string_view kSakura =
     "\x82\xb3\x82\xad\x82\xe7\x82\xb3\x82\xad\x82\xe7";              // さくらさくら
 constexpr std::string_view kFuji = "\x95\x78\x8e\x6d\x8e\x52";       // 富士山
+constexpr std::string_view kMountain = "\x8e\x52\x82\xcc\x89\xcc";   // 山の歌
+constexpr std::string_view kRiver = "\x90\xec\x82\xcc\x89\xcc";      // 川の歌
+constexpr std::string_view kSong = "\x82\xa4\x82\xbd";               // うた
 constexpr std::string_view kNightSong = "\x96\xe9\x82\xcc\x89\xcc";  // 夜の歌
 constexpr std::string_view kFestival = "\x8d\xd5\x82\xe8\x83\x5c\x83\x93\x83\x4f";  // 祭りソング
 constexpr std::string_view kMoon = "\x8c\x8e\x82\xcc\x8a\x47";                      // 月の絵
@@ -100,11 +103,25 @@ std::string MakeMidiFile(std::string_view title, int notes) {
 }
 
 std::string MakeRcpFile(std::string_view title) {
-  std::string file = "RCM-PC98V2.0(C)COME ON MUSIC\r\n";
-  file = Padded(file, 32);
-  file += std::string(title.substr(0, 64));
-  file = Padded(file, 96, ' ');
-  return Padded(file, 512);
+  return MakeRcpFile(title, RcpLayout::kRcp);
+}
+
+std::string MakeRcpFile(std::string_view title, RcpLayout layout) {
+  // "Sakura, sakura", the old song, at 48 ticks a quarter note.
+  constexpr int q = 48, h = 2 * q, e = q / 2;
+  auto note = [](int key, int length) { return RcpNote{key, length, length * 7 / 8, 96}; };
+  RcpSong song;
+  song.title = std::string(title);
+  song.program = 107;  // koto
+  song.measures = {
+      {note(69, q), note(69, q), note(71, h)},
+      {note(69, q), note(69, q), note(71, h)},
+      {note(69, q), note(71, q), note(72, q), note(71, q)},
+      {note(69, q), note(71, e), note(69, e), note(65, h)},
+      {note(64, q), note(60, q), note(64, q), note(65, q)},
+      {note(64, q), note(64, e), note(60, e), note(59, h)},
+  };
+  return EncodeRcp(song, layout);
 }
 
 std::string MakeMagFile(std::string_view comment) {
@@ -278,7 +295,6 @@ std::string SampleConfiguration::Text() const {
 
 bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
   std::error_code error;
-  std::filesystem::create_directories(root / "config", error);
   std::filesystem::create_directories(root / "music" / "more", error);
   if (error) {
     message = "cannot create " + root.string() + ": " + error.message();
@@ -295,7 +311,10 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
       {music / "sakura.std", MakeMidiFile(kSakura, 24)},
       {music / "matsuri.mff", MakeMidiFile(kFestival, 40)},
       {music / "Scale in C.mid", MakeMidiFile("Scale in C")},
-      {music / "fuji.rcp", MakeRcpFile(kFuji)},
+      {music / "uta.kar", MakeMidiFile(kSong, 16)},
+      {music / "fuji.rcp", MakeRcpFile(kFuji, RcpLayout::kRcp)},
+      {music / "yama.r36", MakeRcpFile(kMountain, RcpLayout::kR36)},
+      {music / "kawa.g36", MakeRcpFile(kRiver, RcpLayout::kG36)},
       {music / "yoru.sng", MakeSngFile(kNightSong)},
       {music / "matsuri.seq", MakeSeqFile(kFestival)},
       {music / "tsuki.mag", MakeMagFile(std::string(kMoon) + " by Kotavine", night)},
@@ -308,7 +327,7 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
   };
   for (const auto& f : files)
     if (!Write(f.path, f.bytes, message)) return false;
-  return Write(root / "config" / "QRX.CFG", SampleConfiguration{}.Text(), message);
+  return true;
 }
 
 }  // namespace kv

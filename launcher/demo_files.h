@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/rcp_encoder.h"
 #include "viewer/picture.h"
 
 namespace kv {
 
 // A playable Standard MIDI file whose track name is the title (Shift JIS bytes).
 std::string MakeMidiFile(std::string_view title, int notes = 32);
-// A sequencer song with the title at offset 32 (RCP and its relatives).
+// A sequencer song with the title at offset 32, in the layout of .RCP, .R36 or .G36: a short
+// melody that a player renders with sound.
 std::string MakeRcpFile(std::string_view title);
+std::string MakeRcpFile(std::string_view title, RcpLayout layout);
 // A MAG picture with its comment at offset 8, ended by 1Ah: a small sample picture unless one is
 // given. At least 300 bytes, so that the selector reads its comment.
 std::string MakeMagFile(std::string_view comment);
@@ -37,9 +40,10 @@ std::string MakeSngFile(std::string_view title);
 // A song with 64 title bytes at offset 3.
 std::string MakeSeqFile(std::string_view title);
 
-// A QRX.CFG by its sections, each the list of its lines: the demo tree's configuration until a
-// field is changed. Text() writes it as the selector reads it: CR LF line ends, the sections in
-// this order, each closed by its end line, and empty ones left out.
+// A QRX.CFG by its sections, each the list of its lines, for tests and benchmarks (the demo
+// uses the default configuration that qrx writes). Text() writes it as the selector reads it:
+// CR LF line ends, the sections in this order, each closed by its end line, and empty ones left
+// out.
 struct SampleConfiguration {
   std::string comment = "Kotavine demo configuration";  // a first line "; comment"
   std::vector<std::string> players = {"1:MIDI =timidity\t-", "2:VIEW =display\t-"};
@@ -54,10 +58,11 @@ struct SampleConfiguration {
   std::string Text() const;
 };
 
-// Writes the demo tree: a music directory "music" with songs in the MIDI types (which the
-// default configuration plays with timidity), songs of the other types, pictures in MAG and PI,
-// and a subdirectory; and a configuration directory "config" with a QRX.CFG that lists every type.
-// Returns false with a message.
+// Writes the demo tree: a music directory "music" with songs in the types that the default
+// configuration plays with timidity (Standard MIDI files, karaoke ones among them, and the
+// sequencer songs RCP, R36 and G36), songs of two types without a player, pictures in MAG and
+// PI, and a subdirectory. No configuration: qrx writes its default one on first use. Returns
+// false with a message.
 bool WriteDemoTree(const std::filesystem::path& root, std::string& message);
 
 }  // namespace kv

@@ -1,4 +1,4 @@
-// kotavine-demo DIR: writes the demo tree (a configuration and a music directory) into DIR.
+// kotavine-demo DIR: writes the demo's music directory into DIR.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,9 +9,10 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: kotavine-demo DIRECTORY\n"
-    "Write Kotavine's demo tree into DIRECTORY: DIRECTORY/music with sample songs and\n"
-    "pictures, and DIRECTORY/config/QRX.CFG, a configuration for them. Then run\n"
-    "'qrx --config DIRECTORY/config DIRECTORY/music'.\n";
+    "Write Kotavine's demo into DIRECTORY: DIRECTORY/music with sample songs and\n"
+    "pictures. Then run 'qrx --config DIRECTORY/config DIRECTORY/music': its first\n"
+    "start writes there the default QRX.CFG, which plays the songs with timidity and\n"
+    "shows the pictures with qrx-view.\n";
 
 }  // namespace
 

@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"MFF: copyright and tempo events are not titles", ".MFF",
                   Image({{0, "\xFF\x02\x02(c\xFF\x51\x03\x07\xA1\x20\xFF\x01\x02Ok"s}}, 256, '\0'),
                   "Ok"},
+        TitleCase{"KAR: a karaoke file reads as any Standard MIDI file", ".KAR",
+                  Image({{0, "\xFF\x03\x04Song"s}}, 256, '\0'), "Song"},
         TitleCase{"MID: no event at all gives ?", ".MID", std::string(600, '\0'), "?"},
         TitleCase{"MID: an event at step 199 is found", ".MID",
                   Image({{198,
@@ -254,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(NoRule, TitleFromBytesTest,
 // Bytes short of what a fixed-offset rule wants give what exists and never more.
 TEST(TitleFromBytes, ReadsNothingBeyondShortBytes) {
   const char* extensions[] = {".MCP", ".RCP", ".R36", ".G36", ".SNG", ".MM2", ".MID", ".STD",
-                              ".MFF", ".SSW", ".RMI", ".SEQ", ".MAG", ".HG ", ".PI "};
+                              ".MFF", ".KAR", ".SSW", ".RMI", ".SEQ", ".MAG", ".HG ", ".PI "};
   for (const char* extension : extensions) {
     for (std::size_t size = 0; size <= 40; ++size) {
       std::string bytes(size, 'x');
