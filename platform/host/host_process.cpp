@@ -256,6 +256,11 @@ std::vector<pid_t> OthersOfGroup(pid_t group) {
   const auto deadline = Clock::now() + kGraceTime;
   bool programEnded = false;
   std::vector<pid_t> left;
+  // The program's end wakes us at once (SIGCHLD, held back since the fork); the rest of the
+  // group, which no signal tells of, is looked at now and then.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
   for (;;) {
     if (!programEnded) programEnded = waitpid(program, nullptr, WNOHANG) == program;
     left = OthersOfGroup(group);
@@ -263,7 +268,7 @@ std::vector<pid_t> OthersOfGroup(pid_t group) {
     struct timespec poll {
       0, kGroupPollNs
     };
-    nanosleep(&poll, nullptr);
+    sigtimedwait(&child, nullptr, &poll);
   }
   for (pid_t pid : left) kill(pid, SIGKILL);
   if (!programEnded) waitpid(program, nullptr, 0);
