@@ -85,8 +85,9 @@ int TmuxSession::Tmux(const std::string& arguments, const std::string& output) {
 }
 
 bool TmuxSession::StartShell(int width, int height) {
+  // Nor the colours of the terminal that runs the tests: the pane's TERM tells them.
   if (Tmux("new-session -d -s kv -x " + std::to_string(width) + " -y " + std::to_string(height) +
-           " " + Quoted("env -u QRX_MACHINE PS1='$ ' LANG=C.UTF-8 sh")) != 0)
+           " " + Quoted("env -u QRX_MACHINE -u COLORTERM PS1='$ ' LANG=C.UTF-8 sh")) != 0)
     return false;
   started_ = true;
   return WaitFor(
