@@ -20,10 +20,7 @@ using test::TestMachine;
 class DirCacheTest : public ::testing::Test {
  protected:
   SharedState& Start() {
-    auto& state = m.State();
-    state.currentDrive = "A:\\";
-    state.currentDir = "MUSIC\\";
-    state.qrxOpt['S' - 'A'] = '1';
+    auto& state = m.MusicFolderState();
     SetExtensions(state, {".MID", ".PI "});
     m.MakeDir("A/MUSIC");
     return state;

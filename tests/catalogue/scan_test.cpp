@@ -24,13 +24,7 @@ std::vector<std::string> Names(const SharedState& state) {
 
 class ScanTest : public ::testing::Test {
  protected:
-  SharedState& Start() {
-    auto& state = m.State();
-    state.currentDrive = "A:\\";
-    state.currentDir = "MUSIC\\";
-    state.qrxOpt['S' - 'A'] = '1';
-    return state;
-  }
+  SharedState& Start() { return m.MusicFolderState(); }
   TestMachine m;
 };
 

@@ -47,6 +47,13 @@ void TmuxSession::WriteFile(const std::filesystem::path& path, const std::string
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::vector<std::string> TmuxSession::FileLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 bool TmuxSession::Contains(const std::vector<std::string>& rows, const std::string& text) {
   for (const auto& row : rows)
     if (row.find(text) != std::string::npos) return true;
