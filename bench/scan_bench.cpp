@@ -34,6 +34,7 @@
 #include "platform/machine/graphics_memory.h"
 #include "platform/machine/key_input.h"
 #include "platform/machine/text_screen.h"
+#include "screen/status_area.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
@@ -139,7 +140,7 @@ void BM_ScanDirectory(benchmark::State& bench) {
     bench.ResumeTiming();
 
     auto scanStart = std::chrono::steady_clock::now();
-    kv::ScanDirectory(selector->state, path);
+    kv::ScanDirectory(selector->state, path, kv::StatusProgress(selector->state));
     scanSeconds += Seconds(std::chrono::steady_clock::now() - scanStart);
 
     bench.PauseTiming();
@@ -175,7 +176,8 @@ void BM_ScanCrowdedFolder(benchmark::State& bench) {
       auto selector = std::make_unique<Selector>();
       selector->state.currentDir = folder->dosDir;
       auto start = std::chrono::steady_clock::now();
-      kv::ScanDirectory(selector->state, std::string(kDrive) + folder->dosDir);
+      kv::ScanDirectory(selector->state, std::string(kDrive) + folder->dosDir,
+                        kv::StatusProgress(selector->state));
       (folder == &few ? fewSeconds : manySeconds) +=
           Seconds(std::chrono::steady_clock::now() - start);
       if (!ScannedAll(selector->state, 500)) {
@@ -206,7 +208,7 @@ void BM_ScanHostCalls(benchmark::State& bench) {
     selector.state.currentDir = folder.dosDir;
     const std::string path = std::string(kDrive) + folder.dosDir;
     Mark();
-    kv::ScanDirectory(selector.state, path);
+    kv::ScanDirectory(selector.state, path, kv::StatusProgress(selector.state));
     Mark();
     if (!ScannedAll(selector.state, count)) bench.SkipWithError("incomplete scan");
   }
@@ -227,7 +229,7 @@ void BM_ScanWithCache(benchmark::State& bench) {
   {
     Selector selector;
     selector.state.currentDir = folder.dosDir;
-    kv::ScanDirectory(selector.state, path);
+    kv::ScanDirectory(selector.state, path, kv::StatusProgress(selector.state));
     kv::WriteDirCache(selector.state);
   }
   for (auto _ : bench) {
@@ -235,7 +237,7 @@ void BM_ScanWithCache(benchmark::State& bench) {
     auto selector = std::make_unique<Selector>();
     selector->state.currentDir = folder.dosDir;
     bench.ResumeTiming();
-    kv::ScanDirectory(selector->state, path);
+    kv::ScanDirectory(selector->state, path, kv::StatusProgress(selector->state));
     bench.PauseTiming();
     bool complete = ScannedAll(selector->state, count);
     selector.reset();
@@ -254,7 +256,7 @@ const kv::SharedState& FullTable() {
     auto* s = new Selector;
     const SongFolder& folder = Folder(kCacheEntries);
     s->state.currentDir = folder.dosDir;
-    kv::ScanDirectory(s->state, std::string(kDrive) + folder.dosDir);
+    kv::ScanDirectory(s->state, std::string(kDrive) + folder.dosDir, kv::StatusProgress(s->state));
     // Every fifth file with a per-file command, as option choices leave them.
     for (int i = 0; i < s->state.fileCount; i += 5)
       s->state.fileTable[i].fileCommand = "timidity -A120 -Os ";

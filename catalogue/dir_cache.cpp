@@ -72,8 +72,8 @@ void WriteDirCache(SharedState& state) {
   WriteWholeFile(state, CachePath(state), text);
 }
 
-void RefreshDirCache(SharedState& state) {
-  ShowStatus(state, kTextUpdatingBuffer);
+void RefreshDirCache(SharedState& state, Progress& progress) {
+  progress.Stage(kTextUpdatingBuffer);
   std::string bytes;
   if (!ReadWholeFile(state, CachePath(state), bytes)) return;
   LineReader reader(bytes);
@@ -94,14 +94,14 @@ void RefreshDirCache(SharedState& state) {
       ReadEntryDetails(state, j);
       changed = true;
     }
-    PrintCount(state, j + 1);
-    if (state.keys.ReadKey() == kKeyEsc) {
+    progress.Count(j + 1);
+    if (progress.StopAsked()) {
       changed = false;
       break;
     }
   }
   if (changed) WriteDirCache(state);
-  ShowPath(state);
+  progress.Done();
 }
 
 void DeleteDirCache(SharedState& state) {
@@ -117,7 +117,7 @@ void LoadListing(SharedState& state) {
       FileExists(state, state.currentDrive, state.currentDir, kDirCacheFile)) {
     ReadDirCache(state);
   } else {
-    ScanDirectory(state, state.currentDrive + state.currentDir);
+    ScanDirectory(state, state.currentDrive + state.currentDir, StatusProgress(state));
   }
   BuildView(state);
   DrawPage(state, state.topIndex);

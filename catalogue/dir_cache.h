@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/text_file.h"
+#include "frame/progress.h"
 #include "frame/shared_state.h"
 
 namespace kv {
@@ -19,7 +20,10 @@ inline constexpr std::size_t kMaxFileCommandBytes = 255;
 void LoadListing(SharedState& state);
 void ReadDirCache(SharedState& state);
 void WriteDirCache(SharedState& state);
-void RefreshDirCache(SharedState& state);
+// The titles of the cache for the files of the table that it lists; the others read from the
+// files, and the cache written again when there were any. ESC (progress.StopAsked) stops it,
+// the cache then left as it was.
+void RefreshDirCache(SharedState& state, Progress& progress);
 // The K key: deletes the current directory's cache when there is one.
 void DeleteDirCache(SharedState& state);
 

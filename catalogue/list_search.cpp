@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "frame/colours.h"
 #include "frame/error_trap.h"
 #include "frame/texts.h"
 #include "platform/host/sjis_bytes.h"
 #include "platform/host/sjis_display.h"
 #include "platform/machine/key_codes.h"
-#include "frame/colours.h"
 #include "screen/list_view.h"
 #include "screen/status_area.h"
 

@@ -12,8 +12,6 @@
 #include "catalogue/title_reader.h"
 #include "frame/language.h"
 #include "frame/texts.h"
-#include "platform/machine/key_codes.h"
-#include "screen/status_area.h"
 
 namespace kv {
 
@@ -85,25 +83,27 @@ std::vector<std::string> ListedExtensions(const SharedState& state) {
 // title costs more than many a title.
 constexpr auto kProgressInterval = std::chrono::milliseconds(8);
 
-class Progress {
+class TitleCount {
  public:
-  void Show(SharedState& state, int n, bool last) {
+  explicit TitleCount(Progress& progress) : progress_(progress) {}
+  void Show(int n, bool last) {
     auto now = std::chrono::steady_clock::now();
     if (!last && n > 1 && now - drawnAt_ < kProgressInterval) return;
-    PrintCount(state, n);
+    progress_.Count(n);
     drawnAt_ = now;
   }
 
  private:
+  Progress& progress_;
   std::chrono::steady_clock::time_point drawnAt_;
 };
 
 }  // namespace
 
-void ScanDirectory(SharedState& state, std::string_view path) {
+void ScanDirectory(SharedState& state, std::string_view path, Progress& progress) {
   for (int i = 0; i <= state.fileCount && i < kFileSlots; ++i) state.fileTable[i] = FileEntry{};
   state.fileCount = 0;
-  ShowStatus(state, kTextSearchingFiles);
+  progress.Stage(kTextSearchingFiles);
 
   std::string spec = std::string(path) + "*.*";
   const std::vector<std::string> extensions = ListedExtensions(state);
@@ -136,15 +136,15 @@ void ScanDirectory(SharedState& state, std::string_view path) {
         WithNumbers(kTextFilesShown, std::to_string(state.fileCount), std::to_string(listed));
 
   if (state.fileCount > 0) {
-    SortCatalogue(state);
+    SortCatalogue(state, progress);
     if (!FileExists(state, path, "", kDirCacheFile)) {
-      ShowStatus(state, kTextReadingTitles);
-      Progress progress;
+      progress.Stage(kTextReadingTitles);
+      TitleCount count(progress);
       for (int i = 0; i < state.fileCount; ++i) {
         ReadEntryDetails(state, i);
-        progress.Show(state, i + 1, i + 1 == state.fileCount);
-        if (state.keys.ReadKey() == kKeyEsc) {
-          progress.Show(state, i + 1, true);
+        count.Show(i + 1, i + 1 == state.fileCount);
+        if (progress.StopAsked()) {
+          count.Show(i + 1, true);
           for (int j = i; j < state.fileCount; ++j) {
             state.fileTable[j].companion = ' ';
             state.fileTable[j].title = Fixed("?", kTitleWidth);
@@ -153,9 +153,9 @@ void ScanDirectory(SharedState& state, std::string_view path) {
         }
       }
     }
-    if (FileExists(state, path, "", kDirCacheFile)) RefreshDirCache(state);
+    if (FileExists(state, path, "", kDirCacheFile)) RefreshDirCache(state, progress);
   }
-  ShowPath(state);
+  progress.Done();
 }
 
 }  // namespace kv

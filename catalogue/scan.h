@@ -5,14 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "frame/progress.h"
 #include "frame/shared_state.h"
 
 namespace kv {
 
 inline constexpr int kMaxScanSteps = 1024;
 
-// path: CurrentDrive + CurrentDir, ending in a backslash.
-void ScanDirectory(SharedState& state, std::string_view path);
+// path: CurrentDrive + CurrentDir, ending in a backslash. ESC (progress.StopAsked) while the
+// titles are read leaves the rest without them.
+void ScanDirectory(SharedState& state, std::string_view path, Progress& progress);
+inline void ScanDirectory(SharedState& state, std::string_view path, Progress&& progress) {
+  ScanDirectory(state, path, progress);
+}
 
 // The mark of the last CompanionTable row for which base + that row's extension exists in the
 // current directory, or a blank. base: the 8-character base-name field.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "frame/texts.h"
-#include "screen/status_area.h"
 
 namespace kv {
 
@@ -12,10 +11,10 @@ void SortKeys(std::vector<std::string>& keys) {
   std::stable_sort(keys.begin(), keys.end());
 }
 
-void SortCatalogue(SharedState& state) {
+void SortCatalogue(SharedState& state, Progress& progress) {
   int mode = DigitValue(QrxOpt(state, 'S'));
   if (mode == 0) return;
-  ShowStatus(state, kTextSortingFiles);
+  progress.Stage(kTextSortingFiles);
   std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(state.fileCount));
   for (int i = 0; i < state.fileCount; ++i) {

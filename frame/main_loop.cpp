@@ -309,7 +309,7 @@ void ReloadListing(SharedState& state) {
   ClearListArea(state);
   state.topIndex = 0;
   state.cursorRow = 0;
-  ScanDirectory(state, state.currentDrive + state.currentDir);
+  ScanDirectory(state, state.currentDrive + state.currentDir, StatusProgress(state));
   BuildView(state);
   DrawPage(state, 0);
 }

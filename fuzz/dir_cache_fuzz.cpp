@@ -27,6 +27,7 @@
 #include "platform/machine/memory_files.h"
 #include "platform/machine/text_screen.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 #include "tests/support/scripted_keys.h"
 
 namespace {
@@ -79,7 +80,7 @@ struct Harness {
     kv::ParseConfiguration(*state, Configuration());
     state->currentDrive = "A:\\";
     state->currentDir = std::string(kDir);
-    kv::ScanDirectory(*state, kPath);
+    kv::ScanDirectory(*state, kPath, kv::StatusProgress(*state));
     fresh.assign(state->fileTable.begin(), state->fileTable.begin() + state->fileCount);
     // Three songs listed twice, a song, two pictures.
     Check(fresh.size() == 9);
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   try {
-    kv::ScanDirectory(state, kPath);
+    kv::ScanDirectory(state, kPath, kv::StatusProgress(state));
     CheckTable(state);
     Check(state.fileCount == static_cast<int>(h.fresh.size()));
     // The names are the directory's; what the cache knows of a name comes from its first entry

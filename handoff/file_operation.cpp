@@ -338,7 +338,7 @@ void FileOperation(SharedState& state, FileOpMode mode) {
   ClearListArea(state);
   state.topIndex = 0;
   state.cursorRow = 0;
-  ScanDirectory(state, source);
+  ScanDirectory(state, source, StatusProgress(state));
   BuildView(state);
   DrawPage(state, 0);
 }

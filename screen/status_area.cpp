@@ -2,6 +2,7 @@
 
 #include "frame/colours.h"
 #include "frame/texts.h"
+#include "platform/machine/key_codes.h"
 
 namespace kv {
 
@@ -38,6 +39,10 @@ void ShowPath(SharedState& state) {
 
 std::string CountField(int n) {
   return PadLeft(NumberText(n), 4);
+}
+
+bool StatusProgress::StopAsked() {
+  return state_.keys.ReadKey() == kKeyEsc;
 }
 
 void PrintCount(SharedState& state, int n) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/colours.h"
+#include "frame/progress.h"
 #include "frame/shared_state.h"
 
 namespace kv {
@@ -24,5 +25,19 @@ void ShowPendingNotice(SharedState& state);
 std::string CountField(int n);
 // The count field at its place on the bar, in the current colour.
 void PrintCount(SharedState& state, int n);
+
+// The progress of long work as the StatusArea shows it: the stage there, the count on the bar,
+// ESC typed ahead as the request to stop, and the path again at the end.
+class StatusProgress final : public Progress {
+ public:
+  explicit StatusProgress(SharedState& state) : state_(state) {}
+  void Stage(std::string_view text) override { ShowStatus(state_, text); }
+  void Count(int done) override { PrintCount(state_, done); }
+  bool StopAsked() override;
+  void Done() override { ShowPath(state_); }
+
+ private:
+  SharedState& state_;
+};
 
 }  // namespace kv

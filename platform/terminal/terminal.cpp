@@ -262,6 +262,7 @@ struct Terminal::Impl {
   int sixelRows = 0;
   std::vector<uint8_t> pageRgb;  // the shown page's pixels, for its sixel bands
   bool sixelPageDue = false;     // the whole page is to be drawn
+  bool sixelsDrawn = false;      // ... and sixels are on the screen
   // A viewer's picture over the whole of a larger terminal (FillTerminal), and whether it shows.
   bool fillTerminal = false;
   bool filled = false;
@@ -850,6 +851,7 @@ int Terminal::Impl::DrawSixels(int count) {
     sixelPageDue = false;
     output->MoveTo(0, 0, bytes);
     bytes += SixelBand(pageRgb, 0, sixelRows, cellWidth, cellHeight, false);
+    sixelsDrawn = true;
     output->Forget();  // where the cursor stands after an image differs between terminals
     for (int row = 0; row < sixelRows; ++row) output->Painted(row);
     return count;
@@ -977,6 +979,14 @@ void Terminal::Impl::Flush() {
     shownPage = -1;  // the page's cells were never made for the screen
   }
   if (FlushGraphics()) everything = true;
+  if (sixelsDrawn && !SixelsShown()) {
+    // The picture went (P, a page without one): an erase takes its sixels off in every terminal,
+    // where blanks written over them might not.
+    sixelsDrawn = false;
+    output->Forget();
+    output->Clear(bytes);
+    everything = true;
+  }
   if (!everything && screen.generation() == textGeneration) {
     Send();
     return;

@@ -6,6 +6,7 @@
 #include "handoff/resume_state.h"
 #include "launcher/demo_files.h"
 #include "platform/machine/key_codes.h"
+#include "screen/status_area.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
@@ -19,10 +20,7 @@ using test::TestMachine;
 class DirCacheTest : public ::testing::Test {
  protected:
   SharedState& Start() {
-    auto& state = m.State();
-    state.currentDrive = "A:\\";
-    state.currentDir = "MUSIC\\";
-    state.qrxOpt['S' - 'A'] = '1';
+    auto& state = m.MusicFolderState();
     SetExtensions(state, {".MID", ".PI "});
     m.MakeDir("A/MUSIC");
     return state;
@@ -115,15 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DirCacheTest, ACachedTitleWinsOverTheFileUntilTheCacheIsDeleted) {
   auto& state = Start();
   m.WriteFile("A/MUSIC/song.mid", MakeMidiFile("Hello"));
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   WriteDirCache(state);
   m.WriteFile("A/MUSIC/song.mid", MakeMidiFile("Other"));
   m.Dos().ForgetListings();
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileTable[0].title, Fixed("Hello", 64));
   DeleteDirCache(state);
   EXPECT_FALSE(m.Exists("A/MUSIC/QRXDIR.DAT"));
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileTable[0].title, Fixed("Other", 64));
 }
 
@@ -131,19 +129,19 @@ TEST_F(DirCacheTest, AScanRewritesTheCacheOnlyWhenNewNamesAppeared) {
   auto& state = Start();
   m.WriteFile("A/MUSIC/a.mid", MakeMidiFile("A"));
   m.WriteFile("A/MUSIC/b.mid", MakeMidiFile("B"));
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   WriteDirCache(state);
   std::string written = m.ReadFile("A/MUSIC/QRXDIR.DAT");
 
   std::filesystem::remove(m.Host("A/MUSIC/b.mid"));
   m.Dos().ForgetListings();
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileCount, 1);
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"), written);
 
   m.WriteFile("A/MUSIC/c.mid", MakeMidiFile("C"));
   m.Dos().ForgetListings();
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(m.ReadFile("A/MUSIC/QRXDIR.DAT"),
             " 2\r\n A       .MID \r\nA\r\n C       .MID \r\nC\r\n");
 }
@@ -159,7 +157,7 @@ TEST_F(DirCacheTest, EscDuringTheRefreshKeepsTheOldCacheAndBlankLaterEntries) {
   std::string before = m.ReadFile("A/MUSIC/QRXDIR.DAT");
   for (int i = 0; i < 3; ++i) m.keys.PushTypeAhead("x");
   m.keys.PushTypeAhead(kKeyEsc);  // read right after entry 3
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileTable[3].title, Fixed("cd", 64));
   EXPECT_EQ(state.fileTable[4].title, Blanks(64));
   EXPECT_EQ(state.fileTable[5].fileCommand, "");

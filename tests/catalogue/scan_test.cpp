@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/texts.h"
 #include "launcher/demo_files.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/sjis_display.h"
 #include "platform/machine/key_codes.h"
+#include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -22,13 +24,7 @@ std::vector<std::string> Names(const SharedState& state) {
 
 class ScanTest : public ::testing::Test {
  protected:
-  SharedState& Start() {
-    auto& state = m.State();
-    state.currentDrive = "A:\\";
-    state.currentDir = "MUSIC\\";
-    state.qrxOpt['S' - 'A'] = '1';
-    return state;
-  }
+  SharedState& Start() { return m.MusicFolderState(); }
   TestMachine m;
 };
 
@@ -43,7 +39,7 @@ TEST_F(ScanTest, ListsOnlyListedExtensionsOfFilesWithContent) {
   m.MakeDir("A/MUSIC/DIR.MID");
   auto& state = Start();
   SetExtensions(state, {".MID", ".PI "});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   std::string hidden = NameField(AssignDosNames({"song.mid", "empty.mid", ".hidden.mid", "readme",
                                                  "x.doc", "pic.pi", "b.mid", "DIR.MID"})[2]);
   EXPECT_EQ(Names(state),
@@ -57,7 +53,7 @@ TEST_F(ScanTest, ATwoLetterExtensionMatchesOnlyWithItsBlank) {
   m.WriteFile("A/MUSIC/pic.pi", "x");
   auto& state = Start();
   SetExtensions(state, {".PI"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileCount, 0);
 }
 
@@ -66,7 +62,7 @@ TEST_F(ScanTest, AnExtensionInBothTablesListsTheFileTwiceSideBySide) {
   m.WriteFile("A/MUSIC/a.rcp", "x");
   auto& state = Start();
   SetExtensions(state, {".MID", ".RCP"}, {".MID"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(Names(state),
             (std::vector<std::string>{"A       .RCP", "SONG    .MID", "SONG    .MID"}));
 }
@@ -80,7 +76,7 @@ TEST_F(ScanTest, LooksAtTheFirst1024EntriesOfTheFolderListedOrNot) {
   m.WriteFile("A/MUSIC/e.mid", "x");
   auto& state = Start();
   SetExtensions(state, {".MID"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(Names(state), (std::vector<std::string>{"B       .MID", "D       .MID"}));
 }
 
@@ -88,7 +84,7 @@ TEST_F(ScanTest, StopsAt500ListedFilesInDosOrder) {
   for (int i = 0; i < 600; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
   auto& state = Start();
   SetExtensions(state, {".MID"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   ASSERT_EQ(state.fileCount, 500);
   EXPECT_EQ(state.fileTable[0].name, "F1000   .MID");
   EXPECT_EQ(state.fileTable[499].name, "F1499   .MID");
@@ -101,7 +97,7 @@ TEST_F(ScanTest, AFullListWithNothingLeftOverNeedsNoNotice) {
   for (int i = 0; i < 500; ++i) m.WriteFile("A/MUSIC/f" + std::to_string(1000 + i) + ".mid", "x");
   auto& state = Start();
   SetExtensions(state, {".MID"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileCount, 500);
   EXPECT_EQ(state.pendingNotice, "");
 }
@@ -111,7 +107,7 @@ TEST_F(ScanTest, ExaminesOnly1024EntriesOfAnyKind) {
   m.WriteFile("A/MUSIC/zz.mid", "x");  // after 1030 others in byte order
   auto& state = Start();
   SetExtensions(state, {".MID"});
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   EXPECT_EQ(state.fileCount, 0);
 }
 
@@ -127,7 +123,7 @@ TEST_F(ScanTest, TheLastExistingCompanionGivesTheMark) {
   state.companionTable[1] = CompanionRow{".PVI", 3, '#'};
   state.companionTable[2] = CompanionRow{".PC ", 3, '!'};  // too short ever to match
   state.companionCount = 3;
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   ASSERT_EQ(Names(state), (std::vector<std::string>{"SOLO    .MID", "SONG    .MID"}));
   EXPECT_EQ(state.fileTable[0].companion, ' ');
   EXPECT_EQ(state.fileTable[1].companion, '#');
@@ -142,7 +138,7 @@ TEST_F(ScanTest, EscWhileReadingTitlesLeavesQuestionMarksFromThatEntryOn) {
   state.companionCount = 1;
   for (int i = 0; i < 5; ++i) m.keys.PushTypeAhead("x");  // read and dropped after entries 0..4
   m.keys.PushTypeAhead(kKeyEsc);
-  ScanDirectory(state, "A:\\MUSIC\\");
+  ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
   ASSERT_EQ(state.fileCount, 8);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(state.fileTable[i].title, Fixed("T" + std::to_string(i), 64)) << i;
@@ -156,12 +152,49 @@ TEST_F(ScanTest, EscWhileReadingTitlesLeavesQuestionMarksFromThatEntryOn) {
   EXPECT_EQ(m.keys.pending(), 0u);
 }
 
+// What the scan has to say goes to the progress handed in, and only there: it neither draws nor
+// reads a key of its own.
+class RecordedProgress final : public Progress {
+ public:
+  explicit RecordedProgress(int stopAfter) : stopAfter_(stopAfter) {}
+  void Stage(std::string_view text) override { said.push_back(std::string(text)); }
+  void Count(int done) override { counts.push_back(done); }
+  bool StopAsked() override { return ++asked > stopAfter_; }
+  void Done() override { said.push_back("done"); }
+  std::vector<std::string> said;
+  std::vector<int> counts;
+  int asked = 0;
+
+ private:
+  int stopAfter_;
+};
+
+TEST_F(ScanTest, ReportsToTheProgressHandedInAndStopsWhenItAsks) {
+  for (int i = 0; i < 4; ++i)
+    m.WriteFile("A/MUSIC/s" + std::to_string(i) + ".mid", MakeMidiFile("T" + std::to_string(i)));
+  auto& state = Start();
+  SetExtensions(state, {".MID"});
+  m.keys.PushTypeAhead(kKeyEsc);  // not the scan's to read
+  const std::string before = m.Row(1);
+  RecordedProgress progress(2);
+  ScanDirectory(state, "A:\\MUSIC\\", progress);
+  EXPECT_EQ(progress.said, (std::vector<std::string>{std::string(kTextSearchingFiles),
+                                                     std::string(kTextSortingFiles),
+                                                     std::string(kTextReadingTitles), "done"}));
+  EXPECT_EQ(progress.counts.back(), 3);
+  EXPECT_EQ(progress.asked, 3);
+  EXPECT_EQ(state.fileTable[1].title, Fixed("T1", 64));
+  EXPECT_EQ(state.fileTable[3].title, Fixed("?", 64));
+  EXPECT_EQ(m.keys.pending(), 1u);
+  EXPECT_EQ(m.Row(1), before);
+}
+
 TEST_F(ScanTest, AnUnreadableDirectoryGivesAnEmptyTable) {
   auto& state = Start();
   SetExtensions(state, {".MID"});
   state.fileCount = 3;
   state.fileTable[0].name = "OLD     .MID";
-  ScanDirectory(state, "A:\\NOWHERE\\");
+  ScanDirectory(state, "A:\\NOWHERE\\", StatusProgress(state));
   EXPECT_EQ(state.fileCount, 0);
   EXPECT_EQ(state.fileTable[0].name, Blanks(12));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/scan.h"
+#include "screen/status_area.h"
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 
@@ -31,7 +32,8 @@ TEST_P(SortCatalogueTest, OrdersTheNameFields) {
   state.qrxOpt['S' - 'A'] = GetParam().option;
   for (const auto& name : GetParam().dosNames)
     state.fileTable[state.fileCount++].name = NameField(name);
-  SortCatalogue(state);
+  StatusProgress progress(state);
+  SortCatalogue(state, progress);
   std::vector<std::string> got;
   for (int i = 0; i < state.fileCount; ++i) got.push_back(state.fileTable[i].name);
   std::vector<std::string> expected;
@@ -65,10 +67,11 @@ TEST(SortCatalogue, ShowsItsMessageOnlyWhenItSorts) {
   auto& state = m.State();
   state.fileTable[state.fileCount++].name = NameField("A.MID");
   state.qrxOpt['S' - 'A'] = '0';
-  SortCatalogue(state);
+  StatusProgress progress(state);
+  SortCatalogue(state, progress);
   EXPECT_EQ(m.Row(1), "");
   state.qrxOpt['S' - 'A'] = '1';
-  SortCatalogue(state);
+  SortCatalogue(state, progress);
   EXPECT_EQ(m.Row(1).substr(44), "ファイルをソート中です");
   EXPECT_EQ(m.screen.Cell(1, 45).colour, 6);
 }

@@ -439,33 +439,26 @@ TEST(ReadConfiguration, WorkedExample) {
   SharedState& s = machine.State();
   ReadConfiguration(s);
 
-  EXPECT_EQ(s.playerCount, 2);
-  EXPECT_EQ(s.players[1].name, "MIDI ");
-  EXPECT_EQ(s.players[1].command, "PLAYA.EXE");
-  EXPECT_EQ(s.players[1].optionSwitch, '/');
-  EXPECT_EQ(s.players[2].name, "IMAGE");
-  EXPECT_EQ(s.players[2].command, "VIEWB.EXE");
-  EXPECT_EQ(s.players[2].optionSwitch, '-');
-
-  ASSERT_EQ(s.execCount, 3);
-  EXPECT_EQ(s.execTable[0].extension, ".MID");
-  EXPECT_EQ(s.execTable[0].player, 1);
-  EXPECT_EQ(s.execTable[1].extension, ".MAG");
-  EXPECT_EQ(s.execTable[1].player, 2);
-  EXPECT_EQ(s.execTable[2].extension, ".PI ");
-  EXPECT_EQ(s.execTable[2].player, 2);
-  ASSERT_EQ(s.companionCount, 1);
-  EXPECT_EQ(s.companionTable[0].extension, ".LYR");
-  EXPECT_EQ(s.companionTable[0].player, 1);
-  EXPECT_EQ(s.companionTable[0].mark, '+');
-  ASSERT_EQ(s.programCount, 1);
-  EXPECT_EQ(s.programTable[0].extension, ".DOC");
-  EXPECT_EQ(s.programTable[0].commandTemplate, "EDITC.EXE % /R");
-  EXPECT_EQ(s.directTable[0].path, "A:\\MUSIC\\MIDI\\");
-  EXPECT_EQ(s.directTable[0].label, "MIDI songs");
-  EXPECT_EQ(s.directTable[1].path, "B:\\PICTURES\\");
-  EXPECT_EQ(s.directTable[1].label, "Pictures");
-  EXPECT_EQ(s.directTable[2].path, "");
+  using Rows = std::vector<std::vector<std::string>>;
+  Rows players, exec, companions, programs, directs;
+  for (int p = 1; p <= s.playerCount; ++p)
+    players.push_back(
+        {s.players[p].name, s.players[p].command, std::string(1, s.players[p].optionSwitch)});
+  for (int n = 0; n < s.execCount; ++n)
+    exec.push_back({s.execTable[n].extension, std::to_string(s.execTable[n].player)});
+  for (int n = 0; n < s.companionCount; ++n)
+    companions.push_back({s.companionTable[n].extension, std::to_string(s.companionTable[n].player),
+                          std::string(1, s.companionTable[n].mark)});
+  for (int n = 0; n < s.programCount; ++n)
+    programs.push_back({s.programTable[n].extension, s.programTable[n].commandTemplate});
+  for (int n = 0; n < 3; ++n) directs.push_back({s.directTable[n].path, s.directTable[n].label});
+  EXPECT_EQ(players, (Rows{{"MIDI ", "PLAYA.EXE", "/"}, {"IMAGE", "VIEWB.EXE", "-"}}));
+  EXPECT_EQ(exec, (Rows{{".MID", "1"}, {".MAG", "2"}, {".PI ", "2"}}));
+  EXPECT_EQ(companions, (Rows{{".LYR", "1", "+"}}));
+  EXPECT_EQ(programs, (Rows{{".DOC", "EDITC.EXE % /R"}}));
+  EXPECT_EQ(directs, (Rows{{"A:\\MUSIC\\MIDI\\", "MIDI songs"},
+                           {"B:\\PICTURES\\", "Pictures"},
+                           {"", s.directTable[2].label}}));
 
   EXPECT_EQ(s.cursorColour, 14);
   EXPECT_EQ(QrxOpt(s, 'S'), '1');

@@ -16,13 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // The cells of a pane row, one UTF-8 character each (the pane holds no wide ones here).
 std::vector<std::string> Cells(const std::string& row) {
   std::vector<std::string> cells;
@@ -107,17 +100,19 @@ TEST(GraphicsTmux, APictureShownBeforeAPlayIsBackAfterIt) {
   // The music player (the cursor moved on to it) draws over the picture; it comes back.
   tmux.Keys("Enter");
   ASSERT_TRUE(tmux.WaitFor([&](const auto& rows) {
-    return Lines(log).size() == 2 && PictureShown(rows) && !ScribbleShown(rows);
+    return TmuxSession::FileLines(log).size() == 2 && PictureShown(rows) && !ScribbleShown(rows);
   })) << tmux.Screen();
 
   // The next play finds no graphics copy left from the last, and the picture on page 0.
   tmux.Keys("Down Enter");
-  ASSERT_TRUE(tmux.WaitFor([&](const auto&) { return Lines(log).size() == 3; })) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor([&](const auto&) { return TmuxSession::FileLines(log).size() == 3; }))
+      << tmux.Screen();
   ASSERT_TRUE(tmux.WaitForText("3REP    .DOC")) << tmux.Screen();
-  EXPECT_EQ(Lines(log), (std::vector<std::string>{"picture handles=QRX picture=1",
-                                                  "scribble handles=QRX,QRXVRAM1,QRXVRAM2 "
-                                                  "picture=0",
-                                                  "report handles=QRX picture=1"}));
+  EXPECT_EQ(TmuxSession::FileLines(log),
+            (std::vector<std::string>{"picture handles=QRX picture=1",
+                                      "scribble handles=QRX,QRXVRAM1,QRXVRAM2 "
+                                      "picture=0",
+                                      "report handles=QRX picture=1"}));
 
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitForText("(Y/N)")) << tmux.Screen();

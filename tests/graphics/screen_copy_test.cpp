@@ -136,17 +136,21 @@ TEST_F(ScreenCopyTest, TheMaskSurvivesAPlayOnlyWithOptionE) {
   }
 }
 
+// Options E and V, and .MID files refused: player 1 gets an option whose value makes its command
+// line longer than 128 characters. .RCP files play.
+std::string RefusingConfig() {
+  return "*PLAYER\r\n1:LONG =true\t-\r\n2:PLAY =true\t-\r\n"
+         "*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=2\r\n*EXEC_END\r\n"
+         "*OPTION1\r\n+A     +\"" +
+         std::string(130, 'y') +
+         "\";Long\r\n*OPTION1_END\r\n"
+         "*QRXOPT\r\nS1\r\nG-\r\nE+\r\nV+\r\n*QRXOPT_END\r\n";
+}
+
 // A play refused for its long command line leaves both records in expanded memory; the next
 // play replaces them instead of failing on their names.
 TEST_F(ScreenCopyTest, ARefusedPlayLeavesNothingThatStopsTheNext) {
-  // Player 1 gets an option whose value makes its command line longer than 128 characters.
-  m.WriteFile("config/QRX.CFG",
-              "*PLAYER\r\n1:LONG =true\t-\r\n2:PLAY =true\t-\r\n"
-              "*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=2\r\n*EXEC_END\r\n"
-              "*OPTION1\r\n+A     +\"" +
-                  std::string(130, 'y') +
-                  "\";Long\r\n*OPTION1_END\r\n"
-                  "*QRXOPT\r\nS1\r\nG-\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+  m.WriteFile("config/QRX.CFG", RefusingConfig());
   m.keys.Push(kKeyReturn);  // a.mid: too long
   m.keys.Push("x");
   m.keys.Push(kKeyDown);
@@ -163,13 +167,7 @@ class StaleRecordTest : public ScreenCopyTest, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     ScreenCopyTest::SetUp();
-    m.WriteFile("config/QRX.CFG",
-                "*PLAYER\r\n1:LONG =true\t-\r\n2:PLAY =true\t-\r\n"
-                "*PLAYER_END\r\n*EXEC\r\n.MID=1\r\n.RCP=2\r\n*EXEC_END\r\n"
-                "*OPTION1\r\n+A     +\"" +
-                    std::string(130, 'y') +
-                    "\";Long\r\n*OPTION1_END\r\n"
-                    "*QRXOPT\r\nS1\r\nG-\r\nE+\r\nV+\r\n*QRXOPT_END\r\n");
+    m.WriteFile("config/QRX.CFG", RefusingConfig());
     m.UseExpandedMemory(ExpandedMemory(GetParam()));
   }
   void Return() {

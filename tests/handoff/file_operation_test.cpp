@@ -10,6 +10,7 @@
 #include "frame/main_loop.h"
 #include "platform/machine/key_codes.h"
 #include "screen/list_view.h"
+#include "screen/status_area.h"
 #include "tests/support/test_machine.h"
 
 namespace kv {
@@ -67,7 +68,7 @@ class FileOperationTest : public ::testing::Test {
     state.currentDrive = "A:\\";
     state.currentDir = "MUSIC\\";
     state.pathDepth = 1;
-    ScanDirectory(state, "A:\\MUSIC\\");
+    ScanDirectory(state, "A:\\MUSIC\\", StatusProgress(state));
     BuildView(state);
     EXPECT_EQ(state.viewCount, 8);
     state.cursorRow = cursor;
@@ -350,7 +351,7 @@ TEST_F(FileOperationTest, ASourceDriveThatGoesNotReadyDuringTheQuestionAnswersNo
   SetExtensions(state, {".MID"});
   state.platform.runner = &runner;
   state.currentDrive = "R:\\";
-  ScanDirectory(state, "R:\\");
+  ScanDirectory(state, "R:\\", StatusProgress(state));
   BuildView(state);
   ASSERT_EQ(state.viewCount, 1);
   // The disk is taken out while the question waits.

@@ -22,13 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TmuxSession;
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class PlayTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +93,7 @@ TEST_F(PlayTmuxTest, ReturnRunsThePlayerInTheFilesDirectoryAndComesBackOnTheSame
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(recorder.string() + ".log"); }))
       << tmux_.Screen();
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 4)));
-  EXPECT_EQ(Lines(recorder.string() + ".log"),
+  EXPECT_EQ(TmuxSession::FileLines(recorder.string() + ".log"),
             (std::vector<std::string>{fs::canonical(music_).string(), "-v",
                                       fs::canonical(music_ / "c.mid").string()}));
   // The cursor is where it was: SPACE marks the third file.
@@ -130,7 +123,7 @@ TEST_F(PlayTmuxTest, AFileNamedWithShellMetacharactersIsPlayedAsAFile) {
   ASSERT_TRUE(tmux_.WaitFor([&](const auto&) { return fs::exists(recorder.string() + ".log"); }))
       << tmux_.Screen();
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
-  auto lines = Lines(recorder.string() + ".log");
+  auto lines = TmuxSession::FileLines(recorder.string() + ".log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], fs::canonical(music_ / hostile).string());
   EXPECT_FALSE(fs::exists(music_ / "PWNED"));
@@ -216,7 +209,7 @@ class JukeboxTmuxTest : public PlayTmuxTest, public ::testing::WithParamInterfac
     }
     return rows;
   }
-  std::vector<std::string> Played() { return Lines(recorder_.string() + ".log"); }
+  std::vector<std::string> Played() { return TmuxSession::FileLines(recorder_.string() + ".log"); }
   // The list of the music folder, with the cursor on MOON.PI as the play key left it: SPACE
   // marks that file.
   void ExpectTheListBack() {

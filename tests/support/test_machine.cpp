@@ -96,6 +96,14 @@ SharedState& TestMachine::State() {
   return *state_;
 }
 
+SharedState& TestMachine::MusicFolderState() {
+  SharedState& state = State();
+  state.currentDrive = "A:\\";
+  state.currentDir = "MUSIC\\";
+  state.qrxOpt['S' - 'A'] = '1';
+  return state;
+}
+
 void TestMachine::Restart() {
   state_.reset();
   dos_.reset();

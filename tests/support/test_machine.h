@@ -43,6 +43,8 @@ class TestMachine {
   // The platform and the shared state, created on first use from the drives mapped so far.
   DosServices& Dos();
   SharedState& State();
+  // State() with the list in A:\MUSIC\, sorted by name, as the catalogue's tests begin.
+  SharedState& MusicFolderState();
   // Forgets the platform and state, so that the next use starts a fresh process.
   void Restart();
 

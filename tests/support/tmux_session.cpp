@@ -47,6 +47,13 @@ void TmuxSession::WriteFile(const std::filesystem::path& path, const std::string
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+std::vector<std::string> TmuxSession::FileLines(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 bool TmuxSession::Contains(const std::vector<std::string>& rows, const std::string& text) {
   for (const auto& row : rows)
     if (row.find(text) != std::string::npos) return true;
@@ -85,8 +92,9 @@ int TmuxSession::Tmux(const std::string& arguments, const std::string& output) {
 }
 
 bool TmuxSession::StartShell(int width, int height) {
+  // Nor the colours of the terminal that runs the tests: the pane's TERM tells them.
   if (Tmux("new-session -d -s kv -x " + std::to_string(width) + " -y " + std::to_string(height) +
-           " " + Quoted("env -u QRX_MACHINE PS1='$ ' LANG=C.UTF-8 sh")) != 0)
+           " " + Quoted("env -u QRX_MACHINE -u COLORTERM PS1='$ ' LANG=C.UTF-8 sh")) != 0)
     return false;
   started_ = true;
   return WaitFor(

@@ -23,6 +23,8 @@ class TmuxSession {
   static bool Contains(const std::vector<std::string>& rows, const std::string& text);
   // A host file of the test's tree with these bytes, its folders made as needed.
   static void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+  // The lines of a host file (a player's log), none when it is not there yet.
+  static std::vector<std::string> FileLines(const std::filesystem::path& path);
   // The DOS path under which the selector shows a host folder when drive A: is the whole file
   // system, as far as it fits into the StatusArea.
   static std::string ShownPath(const std::filesystem::path& folder);

@@ -496,6 +496,16 @@ TEST_F(TerminalPictureTest, ASixelTerminalGetsThePageAtItsOwnPixels) {
   }
 }
 
+// P clears the graphics screen: the sixels go with an erase of the whole screen, which takes
+// them off in every terminal, and come not again.
+TEST_F(TerminalPictureTest, SixelsGoWithThePicture) {
+  Sixels told{8, 16, 25};
+  Run run = Select(true, false, "", {"TERM=xterm-256color"}, &told, {"p"});
+  ASSERT_TRUE(Has(run.start, "\x1bP"));
+  EXPECT_TRUE(Has(run.move, "\x1b[2J")) << Printable(run.move.substr(0, 300));
+  EXPECT_FALSE(Has(run.move, "\x1bP"));
+}
+
 TEST_F(TerminalPictureTest, WithoutItsCellsSizeOrBesideKittyGraphicsNoSixels) {
   Sixels untold{0, 0, 25};
   Run run = Select(true, false, "", {"TERM=xterm-256color"}, &untold);
