@@ -893,8 +893,7 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
 
 bool PressKeyToReturn(std::ostream& out) {
   if (!InputIsTerminal()) return false;
-  out << kReturnPrompt << std::flush;
-  WaitForKey();
+  WaitForKey([&out] { out << kReturnPrompt << std::flush; });
   out << '\n' << std::flush;
   return true;
 }
