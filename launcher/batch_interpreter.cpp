@@ -899,8 +899,7 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
 
 bool PressKeyToReturn(std::ostream& out) {
   if (!InputIsTerminal()) return false;
-  out << Line(LauncherLine::kReturnPrompt) << std::flush;
-  WaitForKey();
+  WaitForKey([&out] { out << Line(LauncherLine::kReturnPrompt) << std::flush; });
   out << '\n' << std::flush;
   return true;
 }

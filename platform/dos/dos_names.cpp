@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/host/sjis_bytes.h"
 #include "platform/host/sjis_display.h"
@@ -301,8 +302,27 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
                    std::map<std::string, std::map<unsigned, std::string>>& claims,
                    std::vector<std::string>& names) {
   std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
+  // Per base: how many of the numbers 1..99 are held, and by which owners. A group whose base
+  // has every one of them held by other stems goes straight past them: in a folder of thousands
+  // of names of one base, trying all 99 for each was most of the naming.
+  struct Range {
+    bool counted = false;
+    unsigned held = 0;
+    std::unordered_set<std::string> owners;
+  };
+  std::map<std::string, Range> ranges;
   for (AliasGroup& group : groups) {
     auto& held = claims[group.base];
+    Range& range = ranges[group.base];
+    if (!range.counted) {
+      for (const auto& [n, owner] : held) {
+        if (n < 1 || n > kAliasNumbers) continue;
+        ++range.held;
+        range.owners.insert(owner);
+      }
+      range.counted = true;
+    }
+    const bool allHeld = range.held >= kAliasNumbers && !range.owners.count(group.owner);
     auto fits = [&](unsigned n) {
       auto claim = held.find(n);
       if (claim != held.end() && claim->second != group.owner) return false;
@@ -314,12 +334,16 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
     unsigned number = 0;
     if (group.preferred > 0 && fits(group.preferred)) number = group.preferred;
     const unsigned first = NameHash(stem) % kAliasNumbers;
-    for (unsigned k = 0; number == 0 && k < kAliasNumbers; ++k)
+    for (unsigned k = 0; number == 0 && !allHeld && k < kAliasNumbers; ++k)
       if (fits(1 + (first + k) % kAliasNumbers)) number = 1 + (first + k) % kAliasNumbers;
     if (number == 0) {
       unsigned& next = beyond.try_emplace(group.base, kAliasNumbers + 1).first->second;
       while (!fits(next)) ++next;
       number = next;
+    }
+    if (number <= kAliasNumbers) {
+      if (!held.count(number)) ++range.held;
+      range.owners.insert(group.owner);
     }
     held[number] = group.owner;
     for (std::size_t k = 0; k < group.members.size(); ++k) {

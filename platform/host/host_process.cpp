@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -255,6 +256,11 @@ std::vector<pid_t> OthersOfGroup(pid_t group) {
   const auto deadline = Clock::now() + kGraceTime;
   bool programEnded = false;
   std::vector<pid_t> left;
+  // The program's end wakes us at once (SIGCHLD, held back since the fork); the rest of the
+  // group, which no signal tells of, is looked at now and then.
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
   for (;;) {
     if (!programEnded) programEnded = waitpid(program, nullptr, WNOHANG) == program;
     left = OthersOfGroup(group);
@@ -262,7 +268,7 @@ std::vector<pid_t> OthersOfGroup(pid_t group) {
     struct timespec poll {
       0, kGroupPollNs
     };
-    nanosleep(&poll, nullptr);
+    sigtimedwait(&child, nullptr, &poll);
   }
   for (pid_t pid : left) kill(pid, SIGKILL);
   if (!programEnded) waitpid(program, nullptr, 0);
@@ -623,7 +629,7 @@ void TerminalModes::Hold() const {
   if (saved_) SetModes(saved_->fd, saved_->held);
 }
 
-void WaitForKey() {
+void WaitForKey(const std::function<void()>& prompt) {
   if (!InputIsTerminal()) return;
   struct termios modes {};
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -633,6 +639,9 @@ void WaitForKey() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+  // Asked only now, so that a key typed as soon as the question shows is not discarded with
+  // those typed before.
+  if (prompt) prompt();
   sigset_t held = EndAndChildSignals(), before;
   sigprocmask(SIG_BLOCK, &held, &before);
   sigset_t waiting = before;

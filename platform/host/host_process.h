@@ -4,6 +4,7 @@
 // one key from the terminal, and the private machine directory.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,9 +113,10 @@ class TerminalModes {
   std::unique_ptr<Saved> saved_;
 };
 
-// Discards what was typed before, then waits for one key (Ctrl+C and Ctrl+Z among them, or the
-// end of the input, or an end signal). Returns at once when standard input is not a terminal.
-void WaitForKey();
+// Discards what was typed before, shows the prompt, then waits for one key (Ctrl+C and Ctrl+Z
+// among them, or the end of the input, or an end signal). Returns at once when standard input
+// is not a terminal.
+void WaitForKey(const std::function<void()>& prompt = {});
 
 // A new folder of mode 0700 named prefix + six random characters in parent; false with a message.
 bool MakePrivateDirectory(const std::string& parent, std::string_view prefix, std::string& path,

@@ -22,15 +22,17 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stand-in for qrx-select, driven by the files of $PLAN: start n records what it sees into
-// start<n>.txt and its process number into pid<n>, then kills itself with the signal in <n>.kill,
-// signals the launcher (the parent of the keeper of its process group) with the one in <n>.parent,
-// leaves <n>.bat as CHILD.BAT and <n>.end as its report to the launcher (default.bat and
-// default.end for a start without its own), and exits with the status in <n>.status.
+// start<n>.txt, its process number into pid<n> and its keeper's into keeper<n>, then kills itself
+// with the signal in <n>.kill, signals the launcher (the parent of the keeper of its process
+// group) with the one in <n>.parent, leaves <n>.bat as CHILD.BAT and <n>.end as its report to the
+// launcher (default.bat and default.end for a start without its own), and exits with the status
+// in <n>.status.
 constexpr const char* kFakeSelector =
     "#!/bin/sh\n"
     "n=$(( $(cat \"$PLAN/count\" 2>/dev/null || echo 0) + 1 ))\n"
     "echo $n > \"$PLAN/count\"\n"
     "echo $$ > \"$PLAN/pid$n\"\n"
+    "echo $PPID > \"$PLAN/keeper$n\"\n"
     "{ echo \"PWD=$(pwd -P)\"; echo \"ARGS=$*\"; echo \"QRX=${QRX-unset}\"; echo \"TMP=$TMP\";\n"
     "  echo \"TEMP=${TEMP-unset}\"; echo \"COMSPEC=$COMSPEC\"; echo \"MACHINE=$QRX_MACHINE\";\n"
     "  echo \"FOO=${FOO-unset}\"; echo \"PATH=$PATH\";\n"
@@ -678,14 +680,18 @@ TEST_F(LauncherProgramTest, ASelectorEndsWithItsKilledLauncherAndTheNextStartCle
   ProgramOutcome outcome = RunQrx((root / "bin/qrx").string(), arguments);
   EXPECT_EQ(outcome.how, ProgramOutcome::How::kSignalled);
   EXPECT_EQ(outcome.code, SIGKILL);
-  std::string selector = Read("plan/pid1");
-  while (!selector.empty() && selector.back() == '\n') selector.pop_back();
-  ProgramCall probe;
-  probe.path = "/bin/sh";
-  probe.arguments = {"sh", "-c",
-                     "for i in 1 2 3 4 5 6 7 8 9 10; do case $(ps -o stat= -p " + selector +
-                         ") in ''|Z*) exit 1;; esac; sleep 0.2; done"};
-  EXPECT_EQ(RunProgram(probe).code, 1) << "the selector " << selector << " still runs";
+  // The selector ends, and then its keeper, which holds the machine's lock until its group is
+  // gone.
+  for (const char* which : {"pid1", "keeper1"}) {
+    std::string pid = Read(std::string("plan/") + which);
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    ProgramCall probe;
+    probe.path = "/bin/sh";
+    probe.arguments = {"sh", "-c",
+                       "for i in 1 2 3 4 5 6 7 8 9 10; do case $(ps -o stat= -p " + pid +
+                           ") in ''|Z*) exit 1;; esac; sleep 0.2; done"};
+    EXPECT_EQ(RunProgram(probe).code, 1) << which << " " << pid << " still runs";
+  }
   std::string left = Seen(1)["MACHINE"];
   ASSERT_TRUE(fs::exists(left));
 

@@ -269,14 +269,19 @@ TEST_F(LauncherTmuxTest, AKilledLauncherTakesThePlayersChildrenWithIt) {
 // At the question after a failed player, Ctrl+C is a key like any other: the session goes on.
 TEST_F(LauncherTmuxTest, CtrlCAtTheQuestionAfterAFailedPlayerIsAKey) {
   Song("haru.mid", "Spring");
-  Configure(tmux_.dir() / "player", "#!/bin/sh\necho failing\nexit 3\n");
+  // Each play says which it is, so that the question of the one before is never taken for its.
+  Configure(tmux_.dir() / "player",
+            "#!/bin/sh\necho x >> \"$0.count\"\necho \"play $(wc -l < \"$0.count\")\"\nexit 3\n");
   Start("QRX_LANG=en");
   const std::string list = "  HARU    .MID Spring";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
     tmux_.Keys("Enter");
-    ASSERT_TRUE(tmux_.WaitForText("Press any key to return to Kotavine.")) << tmux_.Screen();
+    ASSERT_TRUE(tmux_.WaitFor([&](const auto& rows) {
+      return TmuxSession::Contains(rows, "play " + std::to_string(round + 1)) &&
+             TmuxSession::Contains(rows, "Press any key to return to Kotavine.");
+    })) << tmux_.Screen();
     tmux_.Keys("C-c");
   }
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
@@ -92,6 +93,29 @@ TEST(AssignDosNames, DoesNotDependOnListingOrder) {
   auto second = AssignDosNames(reversed);
   std::reverse(second.begin(), second.end());
   EXPECT_EQ(first, second);
+}
+
+// 150 names of one alias base: the first 99 in byte order take the numbers 1..99, the others go
+// on from 100 in their order, every name valid and its own.
+TEST(AssignDosNames, ABaseWithMoreNamesThanNumbersGoesOnPast99) {
+  std::vector<std::string> hostNames;
+  for (int i = 0; i < 150; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "zz-scan-%03d.jpg", i);
+    hostNames.push_back(name);
+  }
+  auto names = AssignDosNames(hostNames);
+  std::vector<int> numbers;
+  for (const auto& name : names) {
+    EXPECT_TRUE(IsValidDosName(name)) << name;
+    std::size_t tilde = name.find('~'), dot = name.find('.');
+    ASSERT_NE(tilde, std::string::npos) << name;
+    numbers.push_back(std::stoi(name.substr(tilde + 1, dot - tilde - 1)));
+  }
+  std::vector<int> first(numbers.begin(), numbers.begin() + 99);
+  std::sort(first.begin(), first.end());
+  for (int i = 0; i < 99; ++i) EXPECT_EQ(first[i], i + 1);
+  for (int i = 99; i < 150; ++i) EXPECT_EQ(numbers[i], i + 1) << names[i];
 }
 
 TEST(IsValidDosName, AcceptsOnlyUpperCase83Names) {
