@@ -16,16 +16,34 @@ constexpr int kEms40 = 0x40;
 constexpr int kPageParagraphs = 0x400;  // 16 KB
 constexpr uint8_t kNameNotFound = 0xA0;
 
-EmsRegisters Call(SharedState& state, EmsRegisters registers) {
-  state.platform.ems->Int67(registers);
+EmsRegisters Call(EmsMachine machine, EmsRegisters registers) {
+  machine.ems->Int67(registers);
   return registers;
 }
 
-// A call whose every failure is error 255.
+// A call whose every failure is error 255. It carries no reason of the host's, so it goes to
+// the trap as it is; the trap sets ErrorFlag.
+EmsRegisters Must(EmsMachine machine, EmsRegisters registers) {
+  registers = Call(machine, registers);
+  if (registers.ah() != 0) throw FatalError(kErrExpandedMemory);
+  return registers;
+}
+
 EmsRegisters Must(SharedState& state, EmsRegisters registers) {
-  registers = Call(state, registers);
+  registers = Call(EmsMachineOf(state), registers);
   if (registers.ah() != 0) RaiseError(state, kErrExpandedMemory);
   return registers;
+}
+
+// A call over the machine made for the state: its error raised as every error is, ErrorFlag set.
+template <typename Operation>
+auto Raising(SharedState& state, Operation operation) {
+  try {
+    return operation(EmsMachineOf(state));
+  } catch (const FatalError& error) {
+    RaiseError(state, error.number);
+    throw;
+  }
 }
 
 EmsRegisters Function(uint16_t ax) {
@@ -49,24 +67,32 @@ void PutWord(std::array<uint8_t, 18>& d, int at, unsigned value) {
 
 }  // namespace
 
+EmsMachine EmsMachineOf(const SharedState& state) {
+  return EmsMachine{state.platform.ems, state.platform.memory};
+}
+
 int EmsStatus(SharedState& state) {
-  DosMemory* memory = state.platform.memory;
-  if (memory == nullptr || state.platform.ems == nullptr) return kEmsNoManager;
+  return Raising(state, [](EmsMachine machine) { return EmsStatus(machine); });
+}
+
+int EmsStatus(EmsMachine machine) {
+  DosMemory* memory = machine.memory;
+  if (memory == nullptr || machine.ems == nullptr) return kEmsNoManager;
   uint16_t segment = 0, offset = 0;
   memory->InterruptVector(0x67, segment, offset);
   for (std::size_t i = 0; i < kSignature.size(); ++i)
     if (memory->Read(segment, kSignatureOffset + i) != static_cast<uint8_t>(kSignature[i]))
       return kEmsNoManager;
-  if (Call(state, Function(0x4000)).ah() != 0) return kEmsFault;
-  int version = Must(state, Function(0x4600)).al();
+  if (Call(machine, Function(0x4000)).ah() != 0) return kEmsFault;
+  int version = Must(machine, Function(0x4600)).al();
   if (version < kEms40) return kEmsVersionBelow;
   if (version > kEms40) return kEmsVersionAbove;
-  int n = Must(state, Function(0x5801)).cx;
+  int n = Must(machine, Function(0x5801)).cx;
   std::vector<uint8_t> entries(static_cast<std::size_t>(n) * 4);
   EmsRegisters array = Function(0x5800);
   array.esDi = entries.data();
   array.esDiBytes = entries.size();
-  Must(state, array);
+  Must(machine, array);
   std::array<long, 4> frame = {-1, -1, -1, -1};
   for (int k = 0; k < n; ++k) {
     unsigned page = entries[4 * k + 2] | (entries[4 * k + 3] << 8);
@@ -102,12 +128,16 @@ int EmsAllocNamed(SharedState& state, int pages, std::string_view name) {
 }
 
 int EmsFindNamed(SharedState& state, std::string_view name) {
+  return Raising(state, [&](EmsMachine machine) { return EmsFindNamed(machine, name); });
+}
+
+int EmsFindNamed(EmsMachine machine, std::string_view name) {
   EmsName bytes = HandleName(name);
   EmsRegisters search = Function(0x5401);
   search.dsSi = bytes.data();
-  search = Call(state, search);
+  search = Call(machine, search);
   if (search.ah() == kNameNotFound) return -1;
-  if (search.ah() != 0) RaiseError(state, kErrExpandedMemory);
+  if (search.ah() != 0) throw FatalError(kErrExpandedMemory);
   return search.dx;
 }
 
@@ -133,6 +163,15 @@ void EmsFree(SharedState& state, int handle) {
 void EmsMove(SharedState& state, long length, int sourceHandle, int sourceOffset,
              int sourceSegmentOrPage, int destinationHandle, int destinationOffset,
              int destinationSegmentOrPage) {
+  Raising(state, [&](EmsMachine machine) {
+    EmsMove(machine, length, sourceHandle, sourceOffset, sourceSegmentOrPage, destinationHandle,
+            destinationOffset, destinationSegmentOrPage);
+  });
+}
+
+void EmsMove(EmsMachine machine, long length, int sourceHandle, int sourceOffset,
+             int sourceSegmentOrPage, int destinationHandle, int destinationOffset,
+             int destinationSegmentOrPage) {
   std::array<uint8_t, 18> d{};
   PutWord(d, 0, static_cast<unsigned>(length & 0xFFFF));
   PutWord(d, 2, static_cast<unsigned>((length >> 16) & 0xFFFF));
@@ -146,7 +185,7 @@ void EmsMove(SharedState& state, long length, int sourceHandle, int sourceOffset
   PutWord(d, 16, static_cast<unsigned>(destinationSegmentOrPage));
   EmsRegisters move = Function(0x5700);
   move.dsSi = d.data();
-  Must(state, move);
+  Must(machine, move);
 }
 
 }  // namespace kv

@@ -74,12 +74,12 @@ void RestoreGraphics(SharedState& state, std::string_view name1, std::string_vie
   }
 }
 
-void ReplaceGraphicsCopy(SharedState& state, std::string_view name1, std::string_view name2) {
-  if (EmsStatus(state) != kEmsUsable) return;
-  if (int h1 = EmsFindNamed(state, name1); h1 >= 0)
-    EmsMove(state, kBrgBytes, kConventional, 0, kGraphicsBrgSegment, h1, 0, 0);
-  if (int h2 = EmsFindNamed(state, name2); h2 >= 0)
-    EmsMove(state, kIBytes, kConventional, 0, kGraphicsISegment, h2, 0, 0);
+void ReplaceGraphicsCopy(EmsMachine machine, std::string_view name1, std::string_view name2) {
+  if (EmsStatus(machine) != kEmsUsable) return;
+  if (int h1 = EmsFindNamed(machine, name1); h1 >= 0)
+    EmsMove(machine, kBrgBytes, kConventional, 0, kGraphicsBrgSegment, h1, 0, 0);
+  if (int h2 = EmsFindNamed(machine, name2); h2 >= 0)
+    EmsMove(machine, kIBytes, kConventional, 0, kGraphicsISegment, h2, 0, 0);
 }
 
 void SaveSettings(SharedState& state) {

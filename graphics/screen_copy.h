@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame/shared_state.h"
+#include "graphics/ems_access.h"
 
 namespace kv {
 
@@ -24,7 +25,7 @@ void RestoreGraphics(SharedState& state, std::string_view name1, std::string_vie
 // For a viewer run on a trip: a copy of the graphics screen put aside under these names takes
 // what the screen shows now, so that the start after the trip brings back the viewer's picture
 // instead of the screen before it. Nothing happens without such a copy.
-void ReplaceGraphicsCopy(SharedState& state, std::string_view name1, std::string_view name2);
+void ReplaceGraphicsCopy(EmsMachine machine, std::string_view name1, std::string_view name2);
 void SaveSettings(SharedState& state);
 // The settings record back from "QRX", which is released, under the same conditions.
 void RestoreSettings(SharedState& state);

@@ -10,6 +10,7 @@
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
 #include "launcher/default_config.h"
+#include "launcher/launcher_texts.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/host_files.h"
@@ -370,7 +371,7 @@ std::string ApplyPattern(std::string_view name, std::string_view pattern) {
 // A failed COPY ends the batch: the lines after it may delete what it should have copied.
 Flow CopyFailed(Session& s, int copied) {
   Say(s, "        " + std::to_string(copied) + " file(s) copied");
-  Complain(s, "COPY failed; the rest of the batch was not run.");
+  Complain(s, Line(LauncherLine::kCopyFailed));
   s.result.stopped = s.failedSinceSelector = true;
   return Flow::kStop;
 }
@@ -630,8 +631,9 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
   std::string dir;
   dos.GetCurrentDirectory(drive + 1, dir);
   if (int status = dos.HostPath(DriveText(drive) + "\\" + dir, call.workingDir)) {
-    Complain(s, name + ": cannot run in " + ToUtf8(DriveText(drive) + "\\" + dir) + ": " +
-                    DosErrorText(status));
+    Complain(s, Line(LauncherLine::kCannotRunIn, {{"program", name},
+                                                  {"folder", ToUtf8(DriveText(drive) + "\\" + dir)},
+                                                  {"reason", DosErrorText(status)}}));
     return false;
   }
   HostTemporaryFolders(dos, call.environment);
@@ -642,7 +644,8 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
 void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& outcome) {
   switch (outcome.how) {
     case ProgramOutcome::How::kNotStarted:
-      Complain(s, name + " could not be started: " + SystemErrorText(outcome.code));
+      Complain(s, Line(LauncherLine::kProgramCouldNotStart,
+                       {{"program", name}, {"reason", SystemErrorText(outcome.code)}}));
       s.result.programFailed = s.failedSinceSelector = true;
       break;
     case ProgramOutcome::How::kExited:
@@ -650,9 +653,11 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
       // A player that the user stopped with Ctrl+C has not failed.
       if (outcome.code == 0 || outcome.ctrlBreak) break;
       if (outcome.how == ProgramOutcome::How::kExited) {
-        Complain(s, name + " ended with status " + std::to_string(outcome.code));
+        Complain(s, Line(LauncherLine::kProgramStatus,
+                         {{"program", name}, {"status", std::to_string(outcome.code)}}));
       } else {
-        Complain(s, name + " " + DescribeOutcome(outcome));
+        Complain(s, Line(LauncherLine::kProgramOutcome,
+                         {{"program", name}, {"outcome", OutcomeText(outcome)}}));
       }
       s.result.programFailed = s.failedSinceSelector = true;
       break;
@@ -664,11 +669,12 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
 void AnnounceProgram(Session& s, const std::string& name, const std::string& playedHost) {
   Out(s) << kClearScreen << "qrx: ";
   if (playedHost.empty()) {
-    Out(s) << "running " << name << "\n";
+    Out(s) << Line(LauncherLine::kRunning, {{"program", name}}) << "\n";
     return;
   }
   // The name comes from a music folder: nothing in it may reach the terminal as a control.
-  Out(s) << "playing " << PrintableUtf8(playedHost) << " with " << name << "\n";
+  Out(s) << Line(LauncherLine::kPlaying, {{"file", PrintableUtf8(playedHost)}, {"player", name}})
+         << "\n";
 }
 
 // The selector has ended: its batch comes next, unless it left none, ended as a failure (its
@@ -701,7 +707,7 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   std::string name = ToUtf8(words[0]);
   std::string program = LocateProgram(s, words[0]);
   if (program.empty()) {
-    Complain(s, name + ": program not found");
+    Complain(s, Line(LauncherLine::kProgramNotFound, {{"program", name}}));
     s.result.programFailed = s.failedSinceSelector = true;
     return Flow::kNext;
   }
@@ -777,7 +783,7 @@ bool TakeRedirection(Session& s, std::string& line) {
       continue;
     }
     if (c != '>') {
-      Complain(s, "pipes and input redirection are not supported: " + ToUtf8(line));
+      Complain(s, Line(LauncherLine::kNoPipes, {{"line", ToUtf8(line)}}));
       return false;
     }
     std::size_t j = i + 1;
@@ -789,7 +795,7 @@ bool TakeRedirection(Session& s, std::string& line) {
       ++end;
     std::string target = UpperSjis(line.substr(j, end - j));
     if (target != "NUL" && target != "NUL:") {
-      Complain(s, "only >NUL redirection is supported: " + ToUtf8(line));
+      Complain(s, Line(LauncherLine::kOnlyNulRedirection, {{"line", ToUtf8(line)}}));
       return false;
     }
     s.toNul = true;
@@ -863,7 +869,7 @@ BatchResult RunChain(Session& s, std::string text) {
     if (RunLines(s, text) != Flow::kChain) break;
     std::string name = s.chainTo;
     if (!ReadBatch(s.in, name, text)) {
-      Complain(s, ToUtf8(name) + ": batch file not found");
+      Complain(s, Line(LauncherLine::kBatchNotFound, {{"name", ToUtf8(name)}}));
       s.result.programFailed = s.failedSinceSelector = true;
       s.result.batchMissing = true;
       break;
@@ -879,7 +885,7 @@ BatchResult RunBatchFile(Interpreter& interpreter, std::string_view name) {
   Session s(interpreter);
   std::string text;
   if (!ReadBatch(interpreter, name, text)) {
-    Complain(s, ToUtf8(name) + ": batch file not found");
+    Complain(s, Line(LauncherLine::kBatchNotFound, {{"name", ToUtf8(name)}}));
     s.result.read = false;
     return s.result;
   }
@@ -893,7 +899,7 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
 
 bool PressKeyToReturn(std::ostream& out) {
   if (!InputIsTerminal()) return false;
-  WaitForKey([&out] { out << kReturnPrompt << std::flush; });
+  WaitForKey([&out] { out << Line(LauncherLine::kReturnPrompt) << std::flush; });
   out << '\n' << std::flush;
   return true;
 }
@@ -917,16 +923,21 @@ void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome&
   std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
   if (interpreter.out) *interpreter.out << std::flush;
   if (end.error != 0) {
-    err << "qrx: error " << end.error << ": "
-        << (end.text.empty() ? DefaultErrorText(end.error) : end.text);
+    err << "qrx: "
+        << Line(LauncherLine::kSelectorError,
+                {{"number", std::to_string(end.error)},
+                 {"text", end.text.empty() ? DefaultErrorText(end.error) : end.text}});
     if (!end.file.empty()) err << " (" << end.file << ")";
     err << "\n";
   }
   if (leftNoBatch) {
-    err << "qrx: the selector " << DescribeOutcome(outcome) << " and left no " << kChildBatch
-        << "; stopping.\n";
+    err << "qrx: "
+        << Line(LauncherLine::kSelectorLeftNoBatch,
+                {{"outcome", OutcomeText(outcome)}, {"batch", kChildBatch}})
+        << "\n";
   } else if (end.error == 0) {
-    err << "qrx: the selector " << DescribeOutcome(outcome) << "\n";
+    err << "qrx: " << Line(LauncherLine::kSelectorOutcome, {{"outcome", OutcomeText(outcome)}})
+        << "\n";
   }
   err << std::flush;
 }

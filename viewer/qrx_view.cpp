@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "frame/error_trap.h"
-#include "frame/shared_state.h"
 #include "frame/text_util.h"
 #include "graphics/palette.h"
 #include "graphics/screen_copy.h"
@@ -97,14 +96,11 @@ int Show(const Picture& picture, std::ostream& err) {
   TextScreen screen(graphics);
   Terminal terminal(screen, nullptr);
   terminal.FillTerminal(true);
-  {
-    SharedState state(Platform{&screen, &terminal, dos.get(), &graphics, nullptr, &machine->ems,
-                               &machine->memory});
-    try {
-      ReplaceGraphicsCopy(state, kGraphicsHandle1, kGraphicsHandle2);
-    } catch (const FatalError&) {
-      // A manager that fails leaves the copy as it was; the picture is shown all the same.
-    }
+  try {
+    ReplaceGraphicsCopy(EmsMachine{&machine->ems, &machine->memory}, kGraphicsHandle1,
+                        kGraphicsHandle2);
+  } catch (const FatalError&) {
+    // A manager that fails leaves the copy as it was; the picture is shown all the same.
   }
   std::string comment = picture.comment;
   for (char& c : comment)

@@ -55,7 +55,7 @@ bool PseudoTerminal::Start(const ProgramCall& call, int rows, int columns, std::
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_xpixel = static_cast<unsigned short>(columns * cellWidth_);
   size.ws_ypixel = static_cast<unsigned short>(rows * cellHeight_);
-  // Everything the child needs is made before the fork, so that the time from here to its exec
+  // Everything the child needs is made before the spawn, so that the time from here to its exec
   // is the same for every program started this way.
   std::vector<std::string> arguments = call.arguments;
   std::vector<std::string> environment = call.environment;
