@@ -334,15 +334,7 @@ TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
   Song("haru.mid", "Spring");
   const fs::path player = tmux_.dir() / "player";
   // Like timidity: it ends with status 1 on a Ctrl+C.
-  std::ofstream(player)
-      << "#!/bin/sh\ntrap 'exit 1' INT\necho playing\nwhile :; do sleep 1; done\n";
-  fs::permissions(player, fs::perms::owner_all);
-  fs::create_directories(config_);
-  SampleConfiguration configuration;
-  configuration.players = {"1:PLAY =" + player.string() + "\t-"};
-  configuration.exec = {".MID=1"};
-  configuration.qrxOpt = {"G-"};
-  std::ofstream(config_ / "QRX.CFG", std::ios::binary) << configuration.Text();
+  Configure(player, "#!/bin/sh\ntrap 'exit 1' INT\necho playing\nwhile :; do sleep 1; done\n");
   Start("QRX_LANG=en");
   const std::string list = "  HARU    .MID Spring";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
