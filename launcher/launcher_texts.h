@@ -68,6 +68,27 @@ enum class LauncherLine {
   kTypeExit,
   kNoPlayerForType,
   kNoPlayerForFiles,
+  // the messages of the commands, as DOS words them
+  kDosEchoOn,
+  kDosEchoOff,
+  kDosFileNotFound,
+  kDosPathNotFound,
+  kDosInvalidDrive,
+  kDosNotReady,
+  kDosAccessDenied,
+  kDosDiskFull,
+  kDosInvalidFileName,
+  kDosPathAccess,
+  kDosError,
+  kDosInvalidDirectory,
+  kDosSyntaxError,
+  kDosParameterMissing,
+  kDosEmptyFileName,
+  kDosTooManyParameters,
+  kDosNoJoining,
+  kDosSeveralIntoOne,
+  kDosOntoItself,
+  kDosCopied,
   kCount
 };
 
