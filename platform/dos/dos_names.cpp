@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <numeric>
@@ -160,8 +161,9 @@ unsigned NameHash(std::string_view stem) {
 
 constexpr unsigned kAliasNumbers = 99;
 
-// The DOS names given so far, each with the index of its entry.
-using NameIndex = std::unordered_map<std::string, std::size_t>;
+// The DOS names given so far, each with the index of its entry; the keys are views of the names
+// of one naming, which stay in place while it lasts.
+using NameIndex = std::unordered_map<std::string_view, std::size_t>;
 
 // The base and extension parts of a name that an alias is made of: after any leading dots, split
 // at the last dot. A host name splits the same way as its Shift JIS form: no trail byte is a dot.
@@ -380,9 +382,9 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
   for (std::size_t i : order) {
     upper[i] = UpperSjis(sjis(i));
     if (!book) continue;
-    auto given = book->given.find(std::string(hostName(i)));
+    auto given = book->given.find(std::string_view(hostName(i)));
     if (given == book->given.end()) continue;
-    names[i] = given->second;
+    names[i] = std::string(given->second);
     taken.try_emplace(names[i], id(i));
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
@@ -456,17 +458,44 @@ uint32_t AsciiExtensionKey(std::string_view name) {
 
 }  // namespace
 
-HostEntry EntryOfHostName(std::string hostName) {
+void NameBuffer::Reserve(std::size_t bytes) {
+  if (room_ >= bytes) return;
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+  used_ = 0;
+  room_ = bytes;
+}
+
+std::string_view NameBuffer::Add(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  // Names added one by one after a listing share blocks of a few kilobytes.
+  if (room_ < bytes.size()) Reserve(std::max<std::size_t>(bytes.size(), 16384));
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  room_ -= bytes.size();
+  return {at, bytes.size()};
+}
+
+void NameBook::Give(std::string_view hostName, std::string_view dosName) {
+  if (given.count(hostName)) return;
+  const std::string_view dos = names.Add(dosName);
+  given.emplace(names.Add(hostName), dos);
+  used.insert(dos);
+}
+
+HostEntry EntryOfHostName(std::string_view hostName, NameBuffer& buffer) {
   HostEntry entry;
-  entry.hostName = std::move(hostName);
+  entry.hostName = buffer.Add(hostName);
   // ASCII is the same in Shift JIS, and most names are nothing else.
-  if (std::all_of(entry.hostName.begin(), entry.hostName.end(),
+  if (std::all_of(hostName.begin(), hostName.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    entry.form.exact = true;
+    entry.exact = true;
     entry.extension = AsciiExtensionKey(entry.hostName);
   } else {
-    entry.form = FormOfHostName(entry.hostName);
-    entry.extension = DosExtensionKey(entry.form.sjis);
+    const NameForm form = FormOfHostName(hostName);
+    entry.exact = form.exact;
+    entry.sjis = buffer.Add(form.sjis);
+    entry.extension = DosExtensionKey(entry.sjis);
   }
   return entry;
 }
@@ -476,23 +505,42 @@ void HostListing::NameAll() {
   named_ = true;
   byName_.clear();
   std::vector<std::string> upper;
-  auto names = AssignNames(
-      entries.size(), [&](std::size_t k) -> const std::string& { return entries[k].hostName; },
-      [&](std::size_t k) { return entries[k].SjisForm(); },
-      [&](std::size_t k) { return entries[k].form.exact; }, [](std::size_t k) { return k; },
-      byName_, upper, book.get());
+  std::vector<std::string> given;
+  {
+    NameIndex taken;
+    given = AssignNames(
+        entries.size(), [&](std::size_t k) { return entries[k].hostName; },
+        [&](std::size_t k) { return entries[k].SjisForm(); },
+        [&](std::size_t k) { return entries[k].exact; }, [](std::size_t k) { return k; }, taken,
+        upper, book.get());
+  }
+  // The names are kept once: in the book, else in the listing's buffer; a name that did not
+  // change keeps its bytes, so that naming the folder again after a change adds nothing.
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    entries[k].dosName = std::move(names[k]);
+    HostEntry& e = entries[k];
     if (book) {
-      book->given.try_emplace(entries[k].hostName, entries[k].dosName);
-      book->used.insert(entries[k].dosName);
+      book->Give(e.hostName, given[k]);
+      e.dosName = book->given.find(e.hostName)->second;
+    } else if (e.dosName != given[k]) {
+      e.dosName = names->Add(given[k]);
     }
   }
+  byName_.reserve(entries.size() * 2);
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    byName_.try_emplace(entries[k].dosName, static_cast<uint32_t>(k));
   // After every DOS name, so that a DOS name is found before a host name that reads the same.
-  for (std::size_t k = 0; k < entries.size(); ++k) byName_.try_emplace(std::move(upper[k]), k);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    HostEntry& e = entries[k];
+    if (e.upper.empty() || e.upper != upper[k])
+      e.upper = upper[k] == e.dosName     ? e.dosName
+                : upper[k] == e.hostName  ? e.hostName
+                : byName_.count(upper[k]) ? std::string_view()
+                                          : names->Add(upper[k]);
+    if (!e.upper.empty()) byName_.try_emplace(e.upper, static_cast<uint32_t>(k));
+  }
 }
 
-const std::string& HostListing::DosName(std::size_t index) {
+std::string_view HostListing::DosName(std::size_t index) {
   if (!named_) NameAll();
   return entries[index].dosName;
 }
