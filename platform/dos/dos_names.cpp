@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <numeric>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 #include "platform/host/sjis_bytes.h"
@@ -269,39 +271,72 @@ struct NameSpace {
   }
 };
 
-// The alias groups of the entries that want one, in byte order of (base, owner).
+// The alias groups of the entries that want one, in byte order of (base, owner), each group's
+// members in the order given. Made by sorting one record per entry: a folder of thousands of
+// aliases costs a vector, not a tree of nodes and strings for each.
 template <typename HostNameOf, typename SjisOf>
 std::vector<AliasGroup> GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
                                      SjisOf sjis) {
-  std::map<std::pair<std::string, std::string>, AliasGroup> groups;
-  std::map<std::pair<std::string, std::string>, unsigned> rounds;  // per (stem, extension)
+  struct Wanting {
+    std::string base;
+    std::string ext;
+    std::string_view stem;  // of the host name, which outlives the naming
+    std::size_t entry;
+    std::string owner;
+  };
+  std::vector<Wanting> records;
+  records.reserve(wanting.size());
   for (std::size_t i : wanting) {
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
     if (base.empty()) base = "_";
-    std::string ext = AliasPart(parts.extension, 3);
-    const std::string stem(HostStem(hostName(i)));
-    const unsigned round = rounds[{stem, ext}]++;
-    std::string owner = stem;
-    owner += '\0';
-    owner += std::to_string(round);
-    AliasGroup& group = groups[{base, owner}];
-    group.base = base;
-    group.owner = owner;
-    group.members.push_back(i);
-    group.extensions.push_back(std::move(ext));
+    records.push_back(
+        Wanting{std::move(base), AliasPart(parts.extension, 3), HostStem(hostName(i)), i, {}});
   }
+  std::vector<uint32_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  // A stem's entries of one alias extension, in the order given, take rounds 0, 1, ...
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(records[a].stem, records[a].ext) < std::tie(records[b].stem, records[b].ext);
+  });
+  unsigned round = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Wanting& previous = records[order[k > 0 ? k - 1 : 0]];
+    Wanting& r = records[order[k]];
+    round = k > 0 && previous.stem == r.stem && previous.ext == r.ext ? round + 1 : 0;
+    r.owner.reserve(r.stem.size() + 4);
+    r.owner = r.stem;
+    r.owner += '\0';
+    r.owner += std::to_string(round);
+  }
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(records[a].base, records[a].owner) <
+           std::tie(records[b].base, records[b].owner);
+  });
   std::vector<AliasGroup> ordered;
-  ordered.reserve(groups.size());
-  for (auto& [key, group] : groups) ordered.push_back(std::move(group));
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    Wanting& r = records[order[k]];
+    if (ordered.empty() || ordered.back().base != r.base || ordered.back().owner != r.owner) {
+      ordered.emplace_back();
+      ordered.back().base = std::move(r.base);
+      ordered.back().owner = std::move(r.owner);
+    }
+    ordered.back().members.push_back(r.entry);
+    ordered.back().extensions.push_back(std::move(r.ext));
+  }
   return ordered;
 }
+
+// Per alias base, the numbers held and by whom (the owner of a group, or one the book's names
+// hold, each kept while the naming lasts).
+using Claims = std::map<std::string, std::map<unsigned, std::string_view>>;
 
 // Gives each group the first number from its stem's own (or the one its stem holds) whose names
 // are all free and that no other stem of the base holds.
 template <typename IdOf>
 void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
-                   std::map<std::string, std::map<unsigned, std::string>>& claims,
+                   Claims& claims,
                    std::vector<std::string>& names) {
   std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
   // Per base: how many of the numbers 1..99 are held, and by which owners. A group whose base
@@ -310,7 +345,7 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
   struct Range {
     bool counted = false;
     unsigned held = 0;
-    std::unordered_set<std::string> owners;
+    std::unordered_set<std::string_view> owners;
   };
   std::map<std::string, Range> ranges;
   for (AliasGroup& group : groups) {
@@ -377,7 +412,8 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
   taken.reserve(taken.size() + n * 2);
   NameSpace space{taken, book};
   // The names this process gave first, with the numbers their stems hold.
-  std::map<std::string, std::map<unsigned, std::string>> claims;
+  Claims claims;
+  std::deque<std::string> bookOwners;
   std::map<std::string, unsigned> stemNumbers;
   for (std::size_t i : order) {
     upper[i] = UpperSjis(sjis(i));
@@ -391,7 +427,8 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
     if (base.empty()) base = "_";
     if (unsigned number = AliasNumber(names[i], base, AliasPart(parts.extension, 3))) {
       const std::string stem(HostStem(hostName(i)));
-      claims[base].try_emplace(number, stem + '\0' + "0");
+      if (!claims[base].count(number))
+        claims[base].emplace(number, bookOwners.emplace_back(stem + '\0' + "0"));
       stemNumbers.try_emplace(base + '\0' + stem, number);
     }
   }
