@@ -38,6 +38,12 @@ bool OnADrive(std::string_view path) {
   return Under(path, kDriveA) || Under(path, kDriveB);
 }
 
+// A folder a program is given or started in may also be a drive's own folder (a word "." at its
+// root names it).
+bool ADriveOrOnOne(std::string_view path) {
+  return path == kDriveA || path == kDriveB || OnADrive(path);
+}
+
 // The one program on PATH, under any case of its name.
 std::string FindPlayer(std::string_view name, std::string_view) {
   return name == "player" ? std::string(kPlayer) : std::string();
@@ -112,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Check(!call.arguments.empty());
     for (std::size_t i = 1; i < call.arguments.size(); ++i) {
       const std::string& argument = call.arguments[i];
-      if (argument.find(kRoot) != std::string::npos) Check(OnADrive(argument));
+      if (argument.find(kRoot) != std::string::npos) Check(ADriveOrOnOne(argument));
     }
-    Check(call.workingDir.empty() || call.workingDir == kDriveA || call.workingDir == kDriveB ||
-          OnADrive(call.workingDir));
+    Check(call.workingDir.empty() || ADriveOrOnOne(call.workingDir));
   }
   return 0;
 }

@@ -29,13 +29,15 @@ inline std::string ReadHostFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// A new folder named prefix + a random number, removed when the process ends.
+// A new folder named prefix + a random number of ten digits, removed when the process ends.
 inline std::filesystem::path MakeRoot(const std::string& prefix) {
   namespace fs = std::filesystem;
   fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::random_device seed;
   for (;;) {
-    fs::path root = base / (prefix + std::to_string(seed()));
+    // Always ten digits, so that every run's paths have the same lengths and take the same code.
+    std::string number = std::to_string(seed());
+    fs::path root = base / (prefix + std::string(10 - number.size(), '0') + number);
     if (fs::create_directory(root)) {
       static fs::path removed;
       removed = root;

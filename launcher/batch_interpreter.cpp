@@ -10,6 +10,7 @@
 #include "frame/text_util.h"
 #include "handoff/hand_off.h"
 #include "launcher/default_config.h"
+#include "launcher/launcher_texts.h"
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/host_files.h"
@@ -54,6 +55,16 @@ std::ostream& Err(Session& s) {
 void Say(Session& s, std::string_view sjis) {
   if (s.toNul) return;
   Out(s) << SjisToUtf8(sjis) << '\n' << std::flush;
+}
+
+// The same for a message in UTF-8, a line of ours.
+void SayLine(Session& s, std::string_view utf8) {
+  if (s.toNul) return;
+  Out(s) << utf8 << '\n' << std::flush;
+}
+
+void SayCopied(Session& s, int copied) {
+  SayLine(s, "        " + Line(LauncherLine::kDosCopied, {{"count", std::to_string(copied)}}));
 }
 
 // What the user must see whatever the line redirects.
@@ -134,28 +145,31 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
+// In UTF-8, as every line of ours.
 std::string DosErrorText(int error) {
-  switch (error) {
-    case kErrFileNotFound:
-    case kDosNoMoreFiles:
-      return "File not found";
-    case kErrPathNotFound:
-      return "Path not found";
-    case kErrDeviceUnavailable:
-      return "Invalid drive";
-    case kErrNotReady:
-      return "Drive not ready";
-    case kErrPermissionDenied:
-      return "Access denied";
-    case kErrDiskFull:
-      return "Insufficient disk space";
-    case kErrBadFileName:
-      return "Invalid file name";
-    case kErrPathAccess:
-      return "Path/File access error";
-    default:
-      return "Error " + std::to_string(error);
-  }
+  struct Row {
+    int error;
+    LauncherLine line;
+  };
+  static constexpr Row kRows[] = {
+      {kErrFileNotFound, LauncherLine::kDosFileNotFound},
+      {kDosNoMoreFiles, LauncherLine::kDosFileNotFound},
+      {kErrPathNotFound, LauncherLine::kDosPathNotFound},
+      {kErrDeviceUnavailable, LauncherLine::kDosInvalidDrive},
+      {kErrNotReady, LauncherLine::kDosNotReady},
+      {kErrPermissionDenied, LauncherLine::kDosAccessDenied},
+      {kErrDiskFull, LauncherLine::kDosDiskFull},
+      {kErrBadFileName, LauncherLine::kDosInvalidFileName},
+      {kErrPathAccess, LauncherLine::kDosPathAccess},
+  };
+  for (const Row& row : kRows)
+    if (row.error == error) return Line(row.line);
+  return Line(LauncherLine::kDosError, {{"number", std::to_string(error)}});
+}
+
+// A failure of a command on a file (a DOS path, in Shift JIS).
+std::string OnFile(std::string_view text, std::string_view dosPath) {
+  return std::string(text) + " - " + SjisToUtf8(dosPath);
 }
 
 // The error text, with the host's own words for it when the host gave the error.
@@ -232,7 +246,7 @@ Flow RunEcho(Session& s, std::string_view args) {
   } else if (word == "ON") {
     s.echo = true;
   } else if (word.empty()) {
-    Say(s, s.echo ? "ECHO is on" : "ECHO is off");
+    SayLine(s, Line(s.echo ? LauncherLine::kDosEchoOn : LauncherLine::kDosEchoOff));
   } else {
     Say(s, SkipBlanks(args));
   }
@@ -255,7 +269,7 @@ Flow RunCd(Session& s, std::string_view args) {
   if (path.empty()) {
     std::string dir;
     if (dos.GetCurrentDirectory(drive + 1, dir) != 0) {
-      Say(s, "Invalid drive");
+      SayLine(s, Line(LauncherLine::kDosInvalidDrive));
     } else {
       Say(s, DriveText(drive) + "\\" + dir);
     }
@@ -263,11 +277,11 @@ Flow RunCd(Session& s, std::string_view args) {
   }
   int status = dos.SetCurrentDirectory(drive, path);
   if (status == kErrDeviceUnavailable) {
-    Say(s, "Invalid drive");
+    SayLine(s, Line(LauncherLine::kDosInvalidDrive));
   } else if (status == kErrNotReady) {
-    Say(s, "Drive not ready");
+    SayLine(s, Line(LauncherLine::kDosNotReady));
   } else if (status != 0) {
-    Say(s, "Invalid directory");
+    SayLine(s, Line(LauncherLine::kDosInvalidDirectory));
   }
   return Flow::kNext;
 }
@@ -282,7 +296,7 @@ Flow RunSet(Session& s, std::string_view args) {
   }
   std::size_t equals = text.find('=');
   if (equals == std::string_view::npos || equals == 0) {
-    Say(s, "Syntax error");
+    SayLine(s, Line(LauncherLine::kDosSyntaxError));
     return Flow::kNext;
   }
   std::string name = UpperSjis(text.substr(0, equals));
@@ -310,7 +324,8 @@ bool HasEmptyWord(const std::vector<std::string>& words) {
 Flow RunDel(Session& s, std::string_view args) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty() || HasEmptyWord(words)) {
-    Say(s, words.empty() ? "Required parameter missing" : "Invalid file name - \"\"");
+    SayLine(s, Line(words.empty() ? LauncherLine::kDosParameterMissing
+                                  : LauncherLine::kDosEmptyFileName));
     s.result.deleteFailed = true;
     return Flow::kNext;
   }
@@ -319,7 +334,7 @@ Flow RunDel(Session& s, std::string_view args) {
     std::string prefix = pattern.substr(0, LastComponentStart(pattern));
     std::vector<std::string> names;
     if (int status = FindNames(s, pattern, 0, names)) {
-      Say(s, DosErrorText(status));
+      SayLine(s, DosErrorText(status));
       s.result.deleteFailed = true;
       continue;
     }
@@ -329,7 +344,7 @@ Flow RunDel(Session& s, std::string_view args) {
         return Flow::kStop;
       }
       if (int status = s.in.dos->DeleteFile(prefix + name)) {
-        Say(s, FailureText(s, status) + " - " + prefix + name);
+        SayLine(s, OnFile(FailureText(s, status), prefix + name));
         s.result.deleteFailed = true;
       }
     }
@@ -369,8 +384,8 @@ std::string ApplyPattern(std::string_view name, std::string_view pattern) {
 
 // A failed COPY ends the batch: the lines after it may delete what it should have copied.
 Flow CopyFailed(Session& s, int copied) {
-  Say(s, "        " + std::to_string(copied) + " file(s) copied");
-  Complain(s, "COPY failed; the rest of the batch was not run.");
+  SayCopied(s, copied);
+  Complain(s, Line(LauncherLine::kCopyFailed));
   s.result.stopped = s.failedSinceSelector = true;
   return Flow::kStop;
 }
@@ -449,15 +464,16 @@ struct CopyTarget {
 bool CopyWords(Session& s, std::string_view args, std::string& source, std::string& destination) {
   std::vector<std::string> words = WithoutSwitches(args);
   if (words.empty()) {
-    Say(s, "Required parameter missing");
+    SayLine(s, Line(LauncherLine::kDosParameterMissing));
     return false;
   }
   if (HasEmptyWord(words)) {
-    Say(s, "Invalid file name - \"\"");
+    SayLine(s, Line(LauncherLine::kDosEmptyFileName));
     return false;
   }
   if (words.size() > 2 || words[0].find('+') != std::string::npos) {
-    Say(s, words.size() > 2 ? "Too many parameters" : "Joining files with + is not supported");
+    SayLine(s, Line(words.size() > 2 ? LauncherLine::kDosTooManyParameters
+                                     : LauncherLine::kDosNoJoining));
     return false;
   }
   source = OnDefaultDrive(s, words[0]);
@@ -476,13 +492,13 @@ bool ChooseCopyTarget(Session& s, const std::string& source, const std::string& 
     return true;
   }
   if (files > 1 && !HasWildcard(last)) {
-    Say(s, "Cannot copy several files into the one file " + destination);
+    SayLine(s, Line(LauncherLine::kDosSeveralIntoOne, {{"file", SjisToUtf8(destination)}}));
     return false;
   }
   if (HasWildcard(source) && !HasWildcard(last) && !EntryExists(s, destination, attribute)) {
     // A pattern is copied into a folder; one that is not there must not become a file of that
     // name, which a move would then leave as the only copy of a song.
-    Say(s, "Path not found - " + destination);
+    SayLine(s, OnFile(Line(LauncherLine::kDosPathNotFound), destination));
     return false;
   }
   target.file = destination;
@@ -503,16 +519,16 @@ bool CopyOne(Session& s, const std::string& prefix, const std::string& name,
   }
   CopyPlan plan;
   if (int status = dos.PlanCopy(from, to, !target.folder.empty(), plan)) {
-    Say(s, FailureText(s, status) + " - " + from);
+    SayLine(s, OnFile(FailureText(s, status), from));
     return false;
   }
   if (plan.sameFile) {
-    Say(s, "File cannot be copied onto itself - " + from);
+    SayLine(s, Line(LauncherLine::kDosOntoItself, {{"file", SjisToUtf8(from)}}));
     return false;
   }
   CopyMeter meter(s.in, name, plan.size);
   if (int status = dos.CopyFile(plan, meter.active() ? &meter : nullptr)) {
-    Say(s, FailureText(s, status) + " - " + to);
+    SayLine(s, OnFile(FailureText(s, status), to));
     return false;
   }
   return true;
@@ -524,7 +540,7 @@ Flow RunCopy(Session& s, std::string_view args) {
   const std::string prefix = source.substr(0, LastComponentStart(source));
   std::vector<std::string> names;
   if (int status = FindNames(s, source, 0, names)) {
-    Say(s, DosErrorText(status) + " - " + source);
+    SayLine(s, OnFile(DosErrorText(status), source));
     return CopyFailed(s, 0);
   }
   CopyTarget target;
@@ -533,13 +549,13 @@ Flow RunCopy(Session& s, std::string_view args) {
   for (const auto& name : names) {
     if (PendingEndSignal() != 0) {
       s.result.endSignal = PendingEndSignal();
-      Say(s, "        " + std::to_string(copied) + " file(s) copied");
+      SayCopied(s, copied);
       return Flow::kStop;
     }
     if (!CopyOne(s, prefix, name, target)) return CopyFailed(s, copied);
     ++copied;
   }
-  Say(s, "        " + std::to_string(copied) + " file(s) copied");
+  SayCopied(s, copied);
   return Flow::kNext;
 }
 
@@ -630,8 +646,9 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
   std::string dir;
   dos.GetCurrentDirectory(drive + 1, dir);
   if (int status = dos.HostPath(DriveText(drive) + "\\" + dir, call.workingDir)) {
-    Complain(s, name + ": cannot run in " + ToUtf8(DriveText(drive) + "\\" + dir) + ": " +
-                    DosErrorText(status));
+    Complain(s, Line(LauncherLine::kCannotRunIn, {{"program", name},
+                                                  {"folder", ToUtf8(DriveText(drive) + "\\" + dir)},
+                                                  {"reason", DosErrorText(status)}}));
     return false;
   }
   HostTemporaryFolders(dos, call.environment);
@@ -642,7 +659,8 @@ bool PlaceProgram(Session& s, const std::string& name, ProgramCall& call) {
 void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& outcome) {
   switch (outcome.how) {
     case ProgramOutcome::How::kNotStarted:
-      Complain(s, name + " could not be started: " + SystemErrorText(outcome.code));
+      Complain(s, Line(LauncherLine::kProgramCouldNotStart,
+                       {{"program", name}, {"reason", SystemErrorText(outcome.code)}}));
       s.result.programFailed = s.failedSinceSelector = true;
       break;
     case ProgramOutcome::How::kExited:
@@ -650,9 +668,11 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
       // A player that the user stopped with Ctrl+C has not failed.
       if (outcome.code == 0 || outcome.ctrlBreak) break;
       if (outcome.how == ProgramOutcome::How::kExited) {
-        Complain(s, name + " ended with status " + std::to_string(outcome.code));
+        Complain(s, Line(LauncherLine::kProgramStatus,
+                         {{"program", name}, {"status", std::to_string(outcome.code)}}));
       } else {
-        Complain(s, name + " " + DescribeOutcome(outcome));
+        Complain(s, Line(LauncherLine::kProgramOutcome,
+                         {{"program", name}, {"outcome", OutcomeText(outcome)}}));
       }
       s.result.programFailed = s.failedSinceSelector = true;
       break;
@@ -664,11 +684,12 @@ void ReportOutcome(Session& s, const std::string& name, const ProgramOutcome& ou
 void AnnounceProgram(Session& s, const std::string& name, const std::string& playedHost) {
   Out(s) << kClearScreen << "qrx: ";
   if (playedHost.empty()) {
-    Out(s) << "running " << name << "\n";
+    Out(s) << Line(LauncherLine::kRunning, {{"program", name}}) << "\n";
     return;
   }
   // The name comes from a music folder: nothing in it may reach the terminal as a control.
-  Out(s) << "playing " << PrintableUtf8(playedHost) << " with " << name << "\n";
+  Out(s) << Line(LauncherLine::kPlaying, {{"file", PrintableUtf8(playedHost)}, {"player", name}})
+         << "\n";
 }
 
 // The selector has ended: its batch comes next, unless it left none, ended as a failure (its
@@ -701,7 +722,7 @@ Flow RunProgramLine(Session& s, std::string_view line) {
   std::string name = ToUtf8(words[0]);
   std::string program = LocateProgram(s, words[0]);
   if (program.empty()) {
-    Complain(s, name + ": program not found");
+    Complain(s, Line(LauncherLine::kProgramNotFound, {{"program", name}}));
     s.result.programFailed = s.failedSinceSelector = true;
     return Flow::kNext;
   }
@@ -777,7 +798,7 @@ bool TakeRedirection(Session& s, std::string& line) {
       continue;
     }
     if (c != '>') {
-      Complain(s, "pipes and input redirection are not supported: " + ToUtf8(line));
+      Complain(s, Line(LauncherLine::kNoPipes, {{"line", ToUtf8(line)}}));
       return false;
     }
     std::size_t j = i + 1;
@@ -789,7 +810,7 @@ bool TakeRedirection(Session& s, std::string& line) {
       ++end;
     std::string target = UpperSjis(line.substr(j, end - j));
     if (target != "NUL" && target != "NUL:") {
-      Complain(s, "only >NUL redirection is supported: " + ToUtf8(line));
+      Complain(s, Line(LauncherLine::kOnlyNulRedirection, {{"line", ToUtf8(line)}}));
       return false;
     }
     s.toNul = true;
@@ -823,7 +844,8 @@ Flow RunLine(Session& s, std::string_view raw) {
   std::string trimmed = TrimAll(line);
 
   if (trimmed.size() == 2 && HasDrive(trimmed)) {
-    if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0) Say(s, "Invalid drive");
+    if (s.in.dos->SetDefaultDrive(DriveIndex(trimmed[0])) != 0)
+      SayLine(s, Line(LauncherLine::kDosInvalidDrive));
     return Flow::kNext;
   }
   command = FindCommand(trimmed, args);
@@ -863,7 +885,7 @@ BatchResult RunChain(Session& s, std::string text) {
     if (RunLines(s, text) != Flow::kChain) break;
     std::string name = s.chainTo;
     if (!ReadBatch(s.in, name, text)) {
-      Complain(s, ToUtf8(name) + ": batch file not found");
+      Complain(s, Line(LauncherLine::kBatchNotFound, {{"name", ToUtf8(name)}}));
       s.result.programFailed = s.failedSinceSelector = true;
       s.result.batchMissing = true;
       break;
@@ -879,7 +901,7 @@ BatchResult RunBatchFile(Interpreter& interpreter, std::string_view name) {
   Session s(interpreter);
   std::string text;
   if (!ReadBatch(interpreter, name, text)) {
-    Complain(s, ToUtf8(name) + ": batch file not found");
+    Complain(s, Line(LauncherLine::kBatchNotFound, {{"name", ToUtf8(name)}}));
     s.result.read = false;
     return s.result;
   }
@@ -893,7 +915,7 @@ BatchResult RunBatchText(Interpreter& interpreter, std::string_view text) {
 
 bool PressKeyToReturn(std::ostream& out) {
   if (!InputIsTerminal()) return false;
-  WaitForKey([&out] { out << kReturnPrompt << std::flush; });
+  WaitForKey([&out] { out << Line(LauncherLine::kReturnPrompt) << std::flush; });
   out << '\n' << std::flush;
   return true;
 }
@@ -917,16 +939,21 @@ void ReportSelectorFailure(const Interpreter& interpreter, const ProgramOutcome&
   std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
   if (interpreter.out) *interpreter.out << std::flush;
   if (end.error != 0) {
-    err << "qrx: error " << end.error << ": "
-        << (end.text.empty() ? DefaultErrorText(end.error) : end.text);
+    err << "qrx: "
+        << Line(LauncherLine::kSelectorError,
+                {{"number", std::to_string(end.error)},
+                 {"text", end.text.empty() ? DefaultErrorText(end.error) : end.text}});
     if (!end.file.empty()) err << " (" << end.file << ")";
     err << "\n";
   }
   if (leftNoBatch) {
-    err << "qrx: the selector " << DescribeOutcome(outcome) << " and left no " << kChildBatch
-        << "; stopping.\n";
+    err << "qrx: "
+        << Line(LauncherLine::kSelectorLeftNoBatch,
+                {{"outcome", OutcomeText(outcome)}, {"batch", kChildBatch}})
+        << "\n";
   } else if (end.error == 0) {
-    err << "qrx: the selector " << DescribeOutcome(outcome) << "\n";
+    err << "qrx: " << Line(LauncherLine::kSelectorOutcome, {{"outcome", OutcomeText(outcome)}})
+        << "\n";
   }
   err << std::flush;
 }

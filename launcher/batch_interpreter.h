@@ -80,9 +80,9 @@ inline constexpr int kMaxKeylessStarts = 30;
 inline constexpr auto kQuickStart = std::chrono::seconds(2);
 
 inline constexpr std::string_view kBatchExtension = ".BAT";
-inline constexpr std::string_view kReturnPrompt = "Press any key to return to Kotavine.";
 
-// Shows kReturnPrompt and waits for a key; false when there is no terminal to wait at.
+// Shows "Press any key to return to Kotavine." and waits for a key; false when there is no terminal
+// to wait at.
 bool PressKeyToReturn(std::ostream& out);
 
 // Takes what the selector reported of its run (from the machine directory) and counts a quick

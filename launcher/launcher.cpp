@@ -14,6 +14,7 @@
 #include "handoff/hand_off.h"
 #include "launcher/batch_interpreter.h"
 #include "launcher/default_config.h"
+#include "launcher/launcher_texts.h"
 #include "platform/dos/dos_services.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
@@ -42,7 +43,7 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
   if (argument == name) {
     matched = true;
     if (i + 1 >= arguments.size()) {
-      message = "option '" + std::string(name) + "' requires an argument";
+      message = Line(LauncherLine::kOptionNeedsValue, {{"option", name}});
       return false;
     }
     value = arguments[++i];
@@ -59,7 +60,7 @@ bool TakeValue(const std::vector<std::string>& arguments, std::size_t& i, std::s
 
 bool ParseDrive(const std::string& value, LaunchOptions& options, std::string& message) {
   if (value.size() < 3 || value[1] != '=' || !std::isalpha(static_cast<unsigned char>(value[0]))) {
-    message = "invalid drive '" + value + "' (expected L=PATH or L=PATH,removable)";
+    message = Line(LauncherLine::kInvalidDrive, {{"value", value}});
     return false;
   }
   DriveOption drive;
@@ -72,12 +73,12 @@ bool ParseDrive(const std::string& value, LaunchOptions& options, std::string& m
     drive.path.resize(drive.path.size() - kRemovable.size());
   }
   if (drive.path.empty()) {
-    message = "invalid drive '" + value + "': no folder given";
+    message = Line(LauncherLine::kDriveWithoutFolder, {{"value", value}});
     return false;
   }
   for (const auto& other : options.drives) {
     if (other.letter == drive.letter) {
-      message = std::string("drive ") + drive.letter + ": is given twice";
+      message = Line(LauncherLine::kDriveTwice, {{"letter", std::string(1, drive.letter)}});
       return false;
     }
   }
@@ -90,8 +91,8 @@ bool ParseEmsPages(const std::string& value, LaunchOptions& options, std::string
                 value.find_first_not_of("0123456789") == std::string::npos;
   int pages = digits ? std::stoi(value) : -1;
   if (pages < 0 || pages > kMaxEmsPages) {
-    message = "invalid number of expanded-memory pages '" + value + "' (0 to " +
-              std::to_string(kMaxEmsPages) + ")";
+    message = Line(LauncherLine::kInvalidEmsPages,
+                   {{"value", value}, {"most", std::to_string(kMaxEmsPages)}});
     return false;
   }
   options.machine.emsPages = pages;
@@ -148,7 +149,8 @@ bool WriteNewFile(const fs::path& dir, std::string_view name, const std::string&
   fs::path target = dir / std::string(name);
   int error = CreateHostFile(target.string(), text);
   if (error == 0 || (error == EEXIST && fs::exists(target))) return true;
-  message = "cannot write " + target.string() + ": " + SystemErrorText(error);
+  message = Line(LauncherLine::kCannotWrite,
+                 {{"path", target.string()}, {"reason", SystemErrorText(error)}});
   return false;
 }
 
@@ -205,7 +207,10 @@ void ReportNoBatch(const Interpreter& interpreter, const ProgramOutcome& outcome
                    const SelectorEnd& end, const std::string& selector) {
   if (outcome.how == ProgramOutcome::How::kNotStarted) {
     std::ostream& err = interpreter.err ? *interpreter.err : std::cerr;
-    err << "qrx: the selector " << selector << " " << DescribeOutcome(outcome) << "\n"
+    err << "qrx: "
+        << Line(LauncherLine::kSelectorProgramOutcome,
+                {{"program", selector}, {"outcome", OutcomeText(outcome)}})
+        << "\n"
         << std::flush;
     return;
   }
@@ -218,8 +223,10 @@ bool NoTerminal(const ProgramOutcome& outcome) {
 }
 
 void ReportLoop(const LauncherContext& context) {
-  Err(context) << "qrx: the selector ended at once " << kMaxKeylessStarts + 1
-               << " times in a row without reading a key; stopping.\n"
+  Err(context) << "qrx: "
+               << Line(LauncherLine::kKeylessStarts,
+                       {{"count", std::to_string(kMaxKeylessStarts + 1)}})
+               << "\n"
                << std::flush;
 }
 
@@ -268,7 +275,8 @@ int RunProgramLoop(Interpreter& interpreter, const LauncherContext& context,
     interpreter.dos = nullptr;
     if (result.endSignal || PendingEndSignal()) return kStatusFailed;
     if (!result.read) {
-      Err(context) << "qrx: cannot read the selector's " << kChildBatch << "\n";
+      Err(context) << "qrx: "
+                   << Line(LauncherLine::kCannotReadSelectorBatch, {{"file", kChildBatch}}) << "\n";
       return kStatusFailed;
     }
     // The exit batch deletes itself; a play batch stays.
@@ -297,7 +305,7 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
   interpreter.dos = nullptr;
   if (result.endSignal || PendingEndSignal()) return kStatusFailed;
   if (!result.read) {
-    Err(context) << "qrx: cannot read " << kLauncherBatch << "\n";
+    Err(context) << "qrx: " << Line(LauncherLine::kCannotRead, {{"file", kLauncherBatch}}) << "\n";
     return kStatusFailed;
   }
   if (result.selectorLeftNoBatch) {
@@ -314,12 +322,15 @@ int RunBatchLoop(Interpreter& interpreter, const LauncherContext& context,
     return kStatusFailed;
   }
   if (result.selectorStarts == 0) {
-    Err(context) << "qrx: " << kLauncherBatch << " did not start the selector " << selector
-                 << "; stopping.\n";
+    Err(context) << "qrx: "
+                 << Line(LauncherLine::kBatchStartedNoSelector,
+                         {{"batch", kLauncherBatch}, {"program", selector}})
+                 << "\n";
     return kStatusFailed;
   }
   if (result.batchMissing || ChildBatchThere(*dos)) {
-    Err(context) << "qrx: " << kLauncherBatch << " ended without the exit batch; stopping.\n";
+    Err(context) << "qrx: " << Line(LauncherLine::kBatchWithoutExit, {{"batch", kLauncherBatch}})
+                 << "\n";
     return kStatusFailed;
   }
   return 0;
@@ -337,7 +348,10 @@ bool MapDrives(const LaunchOptions& options, const LauncherContext& context,
   for (const auto& drive : drives) {
     std::string folder = HostFolder(context, drive.path);
     if (!drive.removable && !IsFolder(folder)) {
-      Err(context) << "qrx: drive " << drive.letter << ": " << folder << " is not a folder\n";
+      Err(context) << "qrx: "
+                   << Line(LauncherLine::kDriveNotAFolder,
+                           {{"letter", std::string(1, drive.letter)}, {"path", folder}})
+                   << "\n";
       return false;
     }
     machine.drives[drive.letter - 'A'] = DriveMapping{folder, drive.removable};
@@ -356,15 +370,18 @@ bool SetStartDirectory(const LaunchOptions& options, const LauncherContext& cont
     // closed to us.
     if (error && error != std::errc::no_such_file_or_directory &&
         error != std::errc::not_a_directory)
-      Err(context) << "qrx: cannot start in " << start << ": " << error.message() << "\n";
+      Err(context) << "qrx: "
+                   << Line(LauncherLine::kCannotStartIn,
+                           {{"path", start}, {"reason", error.message()}})
+                   << "\n";
     else
-      Err(context) << "qrx: " << start << " is not a directory\n";
+      Err(context) << "qrx: " << Line(LauncherLine::kNotADirectory, {{"path", start}}) << "\n";
     return false;
   }
   std::string startDos;
   DosServices probe(machine, "", configDir);
   if (!probe.DosPathOfHost(start, startDos)) {
-    Err(context) << "qrx: " << start << " is on none of the drives (map one with --drive)\n";
+    Err(context) << "qrx: " << Line(LauncherLine::kOnNoDrive, {{"path", start}}) << "\n";
     return false;
   }
   machine.defaultDrive = startDos[0] - 'A';
@@ -440,7 +457,7 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
     bool isOption = !operandsOnly && argument.size() > 1 && argument[0] == '-';
     if (!isOption) {
       if (haveDirectory) {
-        message = "extra operand '" + argument + "'";
+        message = Line(LauncherLine::kExtraOperand, {{"operand", argument}});
         return LaunchRequest::kBadArguments;
       }
       options.directory = argument;
@@ -471,7 +488,7 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (!IsLanguageChoice(value)) {
-        message = "invalid language '" + value + "' for --lang (expected ja or en)";
+        message = Line(LauncherLine::kInvalidLanguage, {{"value", value}});
         return LaunchRequest::kBadArguments;
       }
       options.language = value;
@@ -481,7 +498,7 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       return LaunchRequest::kBadArguments;
     if (matched) {
       if (value.empty()) {
-        message = "option '--config' needs a directory";
+        message = Line(LauncherLine::kConfigNeedsDirectory);
         return LaunchRequest::kBadArguments;
       }
       options.configDir = value;
@@ -499,41 +516,16 @@ LaunchRequest ParseLauncherArguments(const std::vector<std::string>& arguments,
       if (!ParseEmsPages(value, options, message)) return LaunchRequest::kBadArguments;
       continue;
     }
-    message = argument.rfind("--", 0) == 0 ? "unrecognized option '" + argument + "'"
-                                           : "invalid option -- '" + argument.substr(1) + "'";
+    message = argument.rfind("--", 0) == 0
+                  ? Line(LauncherLine::kUnrecognizedOption, {{"option", argument}})
+                  : Line(LauncherLine::kInvalidOption, {{"option", argument.substr(1)}});
     return LaunchRequest::kBadArguments;
   }
   return LaunchRequest::kRun;
 }
 
 std::string LauncherUsage() {
-  return "Usage: qrx [OPTION]... [DIRECTORY]\n"
-         "Start Kotavine, the music-file selector, in DIRECTORY (default: the current\n"
-         "directory), and play the files it hands over with the players of QRX.CFG.\n"
-         "\n"
-         "  --config DIR            the directory of QRX.CFG, QRX.DEF and the jukebox\n"
-         "                          slots, which sessions may share\n"
-         "                          (default: $QRX_CONFIG, else $XDG_CONFIG_HOME/qrx,\n"
-         "                          else ~/.config/qrx; created with a default QRX.CFG)\n"
-         "  --drive L=PATH[,removable]\n"
-         "                          show host folder PATH as drive L: (may be repeated;\n"
-         "                          A: stays / unless given); a removable drive may be\n"
-         "                          missing\n"
-         "  --bat                   run the batch launcher QRX.BAT instead of the loop\n"
-         "  --ems-pages N           expanded memory of N pages of 16 KB (default " +
-         std::to_string(kDefaultEmsPages) +
-         ";\n"
-         "                          0: none), where the selector keeps the graphics\n"
-         "                          screen and its settings across plays\n"
-         "  --no-palette-driver     no resident palette driver in the machine\n"
-         "  --lang ja|en            the language of the texts (default: from the locale,\n"
-         "                          Japanese for ja, C and POSIX, else English)\n"
-         "  --no-mouse              leave the mouse to the terminal\n"
-         "  -h, --help              show this help and exit\n"
-         "      --version           show the version and exit\n"
-         "\n"
-         "Exit status: 0 after quitting, 1 when the selector failed, 2 for bad arguments or\n"
-         "without a terminal.\n";
+  return Line(LauncherLine::kUsage, {{"pages", std::to_string(kDefaultEmsPages)}});
 }
 
 std::string LauncherBatch() {
@@ -557,7 +549,7 @@ std::string ConfigurationDirectory(const LaunchOptions& options, const LauncherC
   if (dir.empty()) {
     std::string home = Variable(context, "HOME");
     if (home.empty()) {
-      message = "cannot name the configuration directory: HOME is not set (use --config DIR)";
+      message = Line(LauncherLine::kNoConfigDirectory);
       return {};
     }
     dir = home + "/.config/qrx";
@@ -573,12 +565,13 @@ bool PrepareConfiguration(const std::string& configDir, bool withBatch, std::str
   if (!fs::exists(dir, error)) {
     fs::create_directories(dir, error);
     if (error) {
-      message = "cannot create " + configDir + ": " + error.message();
+      message =
+          Line(LauncherLine::kCannotCreate, {{"path", configDir}, {"reason", error.message()}});
       return false;
     }
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, error);
   } else if (!fs::is_directory(dir, error)) {
-    message = configDir + " is not a directory";
+    message = Line(LauncherLine::kNotADirectory, {{"path", configDir}});
     return false;
   }
   if (!WriteNewFile(dir, kConfigFile, DefaultConfiguration(), message)) return false;

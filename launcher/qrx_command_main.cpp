@@ -11,9 +11,11 @@
 
 #include "frame/startup.h"
 #include "launcher/batch_interpreter.h"
+#include "launcher/launcher_texts.h"
 #include "platform/dos/dos_services.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
+#include "platform/host/message_catalogue.h"
 #include "platform/terminal/console.h"
 
 namespace {
@@ -36,10 +38,13 @@ int RunShell(kv::DosServices& dos, const std::vector<std::string>& environment,
   dos.GetCurrentDirectory(drive + 1, dir);
   std::string dosDir = std::string(1, static_cast<char>('A' + drive)) + ":\\" + dir;
   if (dos.HostPath(dosDir, call.workingDir) != 0) call.workingDir.clear();
-  std::cerr << "Type exit to return to Kotavine.\n" << std::flush;
+  std::cerr << kv::Line(kv::LauncherLine::kTypeExit) << "\n" << std::flush;
   kv::ProgramOutcome outcome = kv::RunProgram(call);
   if (outcome.how == kv::ProgramOutcome::How::kNotStarted) {
-    std::cerr << "qrx-command: " << shell << " " << kv::DescribeOutcome(outcome) << "\n";
+    std::cerr << "qrx-command: "
+              << kv::Line(kv::LauncherLine::kProgramOutcome,
+                          {{"program", shell}, {"outcome", kv::OutcomeText(outcome)}})
+              << "\n";
     return kStatusFailed;
   }
   return outcome.how == kv::ProgramOutcome::How::kExited ? outcome.code : kStatusFailed;
@@ -63,8 +68,11 @@ int NoPlayer(kv::DosServices& dos, const std::vector<std::string>& files) {
     std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
     if (auto dot = name.rfind('.'); dot != std::string::npos) extension = name.substr(dot);
   }
-  std::cout << "qrx: no player for " << (extension.empty() ? "these" : extension)
-            << " files is configured; see QRX.CFG\n";
+  std::cout << "qrx: "
+            << (extension.empty()
+                    ? kv::Line(kv::LauncherLine::kNoPlayerForFiles)
+                    : kv::Line(kv::LauncherLine::kNoPlayerForType, {{"extension", extension}}))
+            << "\n";
   kv::PressKeyToReturn(std::cout);
   return 0;
 }
@@ -86,12 +94,13 @@ void ShowProgressOnTerminal(kv::Interpreter& interpreter) {
 int main(int argc, char** argv) {
   kv::KeepWritesPastTheSizeLimitFailing();
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The language that qrx chose and passes on in QRX_LANG.
+  std::string programDir = kv::RunningExecutablePath();
+  programDir = programDir.substr(0, programDir.rfind('/') + 1);
+  kv::UseLauncherLanguage(kv::ChooseLanguage(kv::ProcessEnvironment()),
+                          kv::LocaleFolder(programDir));
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::cout << "Usage: qrx-command [FILE.BAT | /C LINE | --no-player FILE]\n"
-                 "Run a batch of Kotavine with DOS semantics, or with no argument start the\n"
-                 "shell ($SHELL, else /bin/sh) in the current directory of the default drive.\n"
-                 "--no-player says that no player is configured for the file's type and waits\n"
-                 "for a key.\n";
+    std::cout << kv::Line(kv::LauncherLine::kCommandUsage);
     return 0;
   }
   std::string message;
@@ -127,7 +136,8 @@ int main(int argc, char** argv) {
       // A host path, as a user may give it.
       std::string bytes;
       if (!ReadHostFile(text, bytes)) {
-        std::cerr << "qrx-command: cannot read " << text << "\n";
+        std::cerr << "qrx-command: " << kv::Line(kv::LauncherLine::kCannotRead, {{"file", text}})
+                  << "\n";
         return kStatusUnreadable;
       }
       result = kv::RunBatchText(interpreter, bytes);

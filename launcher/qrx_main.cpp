@@ -6,15 +6,34 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "launcher/launcher_texts.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
+#include "platform/host/message_catalogue.h"
 
 int main(int argc, char** argv) {
   kv::KeepWritesPastTheSizeLimitFailing();
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  kv::LauncherContext context;
+  std::error_code error;
+  std::filesystem::path self = kv::RunningExecutablePath();
+  if (self.empty()) self = std::filesystem::canonical(argv[0], error);
+  context.programDir = self.parent_path().string();
+  context.environment = kv::ProcessEnvironment();
+  const std::string localeFolder = kv::LocaleFolder(context.programDir);
+
+  std::string language = kv::ChooseLanguage(context.environment);
+  kv::UseLauncherLanguage(language, localeFolder);
   kv::LaunchOptions options;
   std::string message;
-  switch (kv::ParseLauncherArguments(arguments, options, message)) {
+  kv::LaunchRequest request = kv::ParseLauncherArguments(arguments, options, message);
+  // --lang outranks the locale for our own lines too, those of the command line included.
+  if (!options.language.empty() && options.language != language) {
+    language = options.language;
+    kv::UseLauncherLanguage(language, localeFolder);
+    request = kv::ParseLauncherArguments(arguments, options, message);
+  }
+  switch (request) {
     case kv::LaunchRequest::kHelp:
       std::cout << kv::LauncherUsage();
       return 0;
@@ -22,18 +41,14 @@ int main(int argc, char** argv) {
       std::cout << kv::kLauncherVersion << "\n";
       return 0;
     case kv::LaunchRequest::kBadArguments:
-      std::cerr << "qrx: " << message << "\nTry 'qrx --help' for more information.\n";
+      std::cerr << "qrx: " << message << "\n" << kv::Line(kv::LauncherLine::kTryHelp) << "\n";
       return 2;
     case kv::LaunchRequest::kRun:
       break;
   }
+  // The selector and the command interpreter speak the language we chose.
+  if (kv::IsLanguageChoice(language)) options.language = language;
 
-  kv::LauncherContext context;
-  std::error_code error;
-  std::filesystem::path self = kv::RunningExecutablePath();
-  if (self.empty()) self = std::filesystem::canonical(argv[0], error);
-  context.programDir = self.parent_path().string();
-  context.environment = kv::ProcessEnvironment();
   context.workingDir = std::filesystem::current_path(error).string();
   context.interactive = kv::InputIsTerminal();
   context.ownsTerminal = true;

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes frame/texts.h and po/qrx.pot: the program's own screen texts.
+"""Writes frame/texts.h and po/qrx.pot: the program's own screen texts and the launcher's lines.
 
 The program keeps every text as Shift JIS bytes; C++ source is UTF-8, so the texts are
 kept here in readable form and emitted as escaped byte strings with the readable text in a
 comment beside each. The readable Japanese text is also each text's msgid in the translation
-template po/qrx.pot, with the cells a translation may take. Run it again after changing a
+template po/qrx.pot, with the cells a translation may take. The launcher's lines (qrx and
+qrx-command) are English in launcher/launcher_texts.cpp, marked with Msg(); xgettext collects
+them into the same template, so that a translation is one file. Run it again after changing a
 text:  python3 tools/make_texts.py
 """
 import pathlib
@@ -203,7 +205,20 @@ def write_template(path, table):
         lines.append("msgid %s" % po_string(text))
         lines.append('msgstr ""')
         lines.append("")
+    lines.append("# The lines of qrx and qrx-command, in UTF-8 on the terminal: no cells to fit. A name in")
+    lines.append("# braces stands for what is put in its place and must stay, in any order.")
+    lines.append("")
+    lines.append(launcher_lines(path.parent.parent).rstrip("\n"))
+    lines.append("")
     path.write_text("\n".join(lines), encoding="utf-8")
+
+
+def launcher_lines(root):
+    """The msgids of launcher/launcher_texts.cpp as xgettext writes them."""
+    return subprocess.run(
+        ["xgettext", "--language=C++", "--keyword=Msg", "--from-code=UTF-8", "--omit-header",
+         "--no-location", "--output=-", "launcher/launcher_texts.cpp"],
+        cwd=root, check=True, capture_output=True, text=True).stdout
 
 
 def main():

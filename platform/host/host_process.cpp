@@ -473,14 +473,19 @@ ProgramOutcome RunProgram(const ProgramCall& call) {
   return outcome;
 }
 
+std::string SignalText(int signal) {
+  const char* name = strsignal(signal);
+  return name ? name : "";
+}
+
 std::string DescribeOutcome(const ProgramOutcome& outcome) {
   switch (outcome.how) {
     case ProgramOutcome::How::kExited:
       return "exited with status " + std::to_string(outcome.code);
     case ProgramOutcome::How::kSignalled: {
-      const char* name = strsignal(outcome.code);
+      std::string name = SignalText(outcome.code);
       return "was stopped by signal " + std::to_string(outcome.code) +
-             (name ? std::string(" (") + name + ")" : std::string());
+             (name.empty() ? name : " (" + name + ")");
     }
     case ProgramOutcome::How::kNotStarted:
       break;

@@ -67,6 +67,8 @@ std::vector<std::string> ProcessEnvironment();
 // The running program file, from /proc; empty when the host does not say.
 std::string RunningExecutablePath();
 std::string SystemErrorText(int error);
+// The C library's name of a signal ("Killed"); empty when it has none.
+std::string SignalText(int signal);
 
 // While one of these lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT do not end us at once: they are
 // recorded, and the program ends itself at its next safe point (PendingEndSignal), after its

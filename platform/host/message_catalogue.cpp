@@ -113,8 +113,14 @@ std::string LocaleFolder(const std::string& programDir) {
 
 std::vector<std::string> Translations(const std::string& language, const std::string& localeFolder,
                                       const std::vector<std::string_view>& msgids) {
+  if (IsJapanese(language)) return std::vector<std::string>(msgids.size());
+  return CatalogueLookups(language, localeFolder, msgids);
+}
+
+std::vector<std::string> CatalogueLookups(const std::string& language,
+                                          const std::string& localeFolder,
+                                          const std::vector<std::string_view>& msgids) {
   std::vector<std::string> out(msgids.size());
-  if (IsJapanese(language)) return out;
   const std::string domain(kTextDomain);
   ScopedMessagesLocale locale;
   if (!locale.active()) return out;

@@ -32,5 +32,10 @@ std::string LocaleFolder(const std::string& programDir);
 // English. An entry is empty where no catalogue has a translation, and all are for Japanese.
 std::vector<std::string> Translations(const std::string& language, const std::string& localeFolder,
                                       const std::vector<std::string_view>& msgids);
+// The same lookups for any language, Japanese too: for texts whose msgids are not the program's
+// own Japanese (the launcher's English lines, which po/ja.po gives in Japanese).
+std::vector<std::string> CatalogueLookups(const std::string& language,
+                                          const std::string& localeFolder,
+                                          const std::vector<std::string_view>& msgids);
 
 }  // namespace kv

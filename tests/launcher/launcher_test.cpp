@@ -564,6 +564,8 @@ class LauncherProgramTest : public LauncherTest {
     call.arguments = {"qrx"};
     call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
     call.environment = context.environment;
+    // Without a locale the programs speak Japanese; the lines compared here are the English ones.
+    call.environment.push_back("QRX_LANG=en");
     call.workingDir = (root / "music").string();
     call.inputPath = "/dev/null";
     call.outputPath = (root / "stdout.txt").string();

@@ -145,26 +145,55 @@ TEST_F(LauncherTmuxTest, ATapOfShiftDownMovesOneRow) {
 }
 
 // The default configuration lists every type the selector reads titles from; one without a
-// player says so on a clean page that names the file, and the list comes back after a key.
-TEST_F(LauncherTmuxTest, ATypeWithoutAPlayerSaysSoAndComesBack) {
+// player says so on a clean page that names the file, and the list comes back after a key. The
+// launcher's lines are in the language of the selector's texts: Japanese in the C locale.
+struct NoPlayerCase {
+  const char* what;
+  const char* variables;
+  const char* options;
+  const char* playing;  // {file}: the file
+  const char* noPlayer;
+  const char* prompt;
+  const char* quitQuestion;
+};
+
+class NoPlayerTmuxTest : public LauncherTmuxTest,
+                         public ::testing::WithParamInterface<NoPlayerCase> {};
+
+TEST_P(NoPlayerTmuxTest, ATypeWithoutAPlayerSaysSoAndComesBack) {
+  const NoPlayerCase& c = GetParam();
   std::ofstream(music_ / "yoru.sng", std::ios::binary) << MakeSngFile("Night");
-  Start();
+  Start(c.variables, c.options);
   const std::string list = "  YORU    .SNG Night";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
   // The file by its host path, as the player gets it.
-  const std::string played = fs::canonical(music_ / "yoru.sng").string();
-  ASSERT_TRUE(tmux_.ExpectRows(1, "qrx: playing " + played +
-                                      " with qrx-command\n"
-                                      "qrx: no player for .SNG files is configured; see QRX.CFG\n"
-                                      "Press any key to return to Kotavine."));
+  std::string playing = c.playing;
+  playing.replace(playing.find("{file}"), 6, fs::canonical(music_ / "yoru.sng").string());
+  ASSERT_TRUE(tmux_.ExpectRows(1, "qrx: " + playing + "\nqrx: " + c.noPlayer + "\n" + c.prompt));
   tmux_.Keys("x");
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Escape");
-  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen(c.quitQuestion, list, 1)));
   tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, NoPlayerTmuxTest,
+    ::testing::Values(
+        NoPlayerCase{"Japanese", "LANG=C.UTF-8", "", "{file} を qrx-command で演奏します",
+                     ".SNG のファイルのプレーヤーが設定されていません。QRX.CFG を見てください",
+                     "何かキーを押すと Kotavine に戻ります。", "終了します(Y/N)"},
+        NoPlayerCase{"English", "LANG=C.UTF-8 QRX_LANG=en", "", "playing {file} with qrx-command",
+                     "no player for .SNG files is configured; see QRX.CFG",
+                     "Press any key to return to Kotavine.", "Quit? (Y/N)"},
+        // qrx, the selector and qrx-command (the no-player line) agree on the language of --lang.
+        NoPlayerCase{"LangJaOverEnglish", "LANG=en_US.UTF-8", " --lang ja",
+                     "{file} を qrx-command で演奏します",
+                     ".SNG のファイルのプレーヤーが設定されていません。QRX.CFG を見てください",
+                     "何かキーを押すと Kotavine に戻ります。", "終了します(Y/N)"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // The terminal as the shell had it: the normal screen, the cursor shown, the keypad in its normal
 // mode, and lines read with echo.
@@ -183,7 +212,7 @@ void ExpectTerminalBack(TmuxSession& tmux) {
 // A selector killed with -9 cannot put the terminal back: the launcher does, before it says so.
 TEST_F(LauncherTmuxTest, AKilledSelectorLeavesTheTerminalAsTheShellHadIt) {
   Song("haru.mid", "Spring");
-  Start();
+  Start("QRX_LANG=en");
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed("  HARU    .MID Spring", 1)));
   int selector = tmux_.ProcessOf("qrx-select");
   ASSERT_GT(selector, 0);
@@ -243,7 +272,7 @@ TEST_F(LauncherTmuxTest, CtrlCAtTheQuestionAfterAFailedPlayerIsAKey) {
   // Each play says which it is, so that the question of the one before is never taken for its.
   Configure(tmux_.dir() / "player",
             "#!/bin/sh\necho x >> \"$0.count\"\necho \"play $(wc -l < \"$0.count\")\"\nexit 3\n");
-  Start();
+  Start("QRX_LANG=en");
   const std::string list = "  HARU    .MID Spring";
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -257,7 +286,7 @@ TEST_F(LauncherTmuxTest, CtrlCAtTheQuestionAfterAFailedPlayerIsAKey) {
   }
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
   tmux_.Keys("Escape");
-  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("Quit? (Y/N)", list, 1)));
   tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
 }
@@ -279,7 +308,8 @@ TEST_F(LauncherTmuxTest, AKilledLauncherTakesTheSelectorWithIt) {
   ExpectTerminalBack(tmux_);
 }
 
-// After the error screen, the shell gets one line that names the error, and status 1.
+// After the error screen, the shell gets one line that names the error, and status 1: the
+// selector's text in the launcher's line, both in Japanese in the C locale.
 TEST_F(LauncherTmuxTest, AnErrorScreenEndsWithTheErrorOnTheShellsScreen) {
   Song("haru.mid", "Spring");
   fs::create_directories(config_);
@@ -289,7 +319,7 @@ TEST_F(LauncherTmuxTest, AnErrorScreenEndsWithTheErrorOnTheShellsScreen) {
   ASSERT_TRUE(tmux_.ExpectRows(1, "QRX.CFGの 3 行目に誤りがあります。" + std::string(29, '\n')));
   tmux_.Keys("x");
   ASSERT_TRUE(tmux_.WaitForText("status=1")) << tmux_.Screen();
-  EXPECT_TRUE(tmux_.ExpectRows(2, "qrx: error 77: QRX.CFGの 3 行目に誤りがあります。 (" +
+  EXPECT_TRUE(tmux_.ExpectRows(2, "qrx: エラー 77: QRX.CFGの 3 行目に誤りがあります。 (" +
                                       (config_ / "QRX.CFG").string() +
                                       ")\n"
                                       "status=1\n"
@@ -304,16 +334,8 @@ TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
   Song("haru.mid", "Spring");
   const fs::path player = tmux_.dir() / "player";
   // Like timidity: it ends with status 1 on a Ctrl+C.
-  std::ofstream(player)
-      << "#!/bin/sh\ntrap 'exit 1' INT\necho playing\nwhile :; do sleep 1; done\n";
-  fs::permissions(player, fs::perms::owner_all);
-  fs::create_directories(config_);
-  SampleConfiguration configuration;
-  configuration.players = {"1:PLAY =" + player.string() + "\t-"};
-  configuration.exec = {".MID=1"};
-  configuration.qrxOpt = {"G-"};
-  std::ofstream(config_ / "QRX.CFG", std::ios::binary) << configuration.Text();
-  Start();
+  Configure(player, "#!/bin/sh\ntrap 'exit 1' INT\necho playing\nwhile :; do sleep 1; done\n");
+  Start("QRX_LANG=en");
   const std::string list = "  HARU    .MID Spring";
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1)));
   tmux_.Keys("Enter");
@@ -323,7 +345,7 @@ TEST_F(LauncherTmuxTest, ACtrlBreakStopsThePlayerAndTheSelectorComesBack) {
   tmux_.Keys("C-c");
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 1))) << tmux_.Screen();
   tmux_.Keys("Escape");
-  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("終了します(Y/N)", list, 1)));
+  ASSERT_TRUE(tmux_.ExpectRows(1, TmuxSession::SelectorScreen("Quit? (Y/N)", list, 1)));
   tmux_.Keys("y");
   ASSERT_TRUE(tmux_.WaitForText("status=0")) << tmux_.Screen();
   EXPECT_FALSE(TmuxSession::Contains(tmux_.Rows(), "ended with status")) << tmux_.Screen();
@@ -446,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, JapaneseTmuxTest,
 TEST_F(LauncherTmuxTest, ClicksRunALabelAndPlayTheRowUnderTheCursor) {
   std::ofstream(music_ / "aki.sng", std::ios::binary) << MakeSngFile("Autumn");
   std::ofstream(music_ / "yoru.sng", std::ios::binary) << MakeSngFile("Night");
-  Start("LANG=C.UTF-8");
+  Start("LANG=C.UTF-8 QRX_LANG=en");
   const std::string list = "  AKI     .SNG Autumn\n  YORU    .SNG Night";
   const std::string path = TmuxSession::ShownPath(music_);
   ASSERT_TRUE(tmux_.ExpectRows(1, Listed(list, 2)));
