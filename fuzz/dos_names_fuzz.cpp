@@ -1,8 +1,8 @@
 // Any bytes as the names of one host folder (split at "/" and NUL, which no host name holds):
 // every name gets a valid DOS name, no two the same, and the same one whatever order the host
 // lists them in; through the DOS services over the folder in memory, the entries are listed in
-// the byte order of their host names with the names given one by one, each finds its own file, and deleting the entries one after another changes no other entry's
-// name.
+// the byte order of their host names with the names given one by one, each finds its own file, and
+// deleting the entries one after another changes no other entry's name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

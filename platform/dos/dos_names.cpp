@@ -335,8 +335,7 @@ using Claims = std::map<std::string, std::map<unsigned, std::string_view>>;
 // Gives each group the first number from its stem's own (or the one its stem holds) whose names
 // are all free and that no other stem of the base holds.
 template <typename IdOf>
-void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
-                   Claims& claims,
+void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space, Claims& claims,
                    std::vector<std::string>& names) {
   std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
   // Per base: how many of the numbers 1..99 are held, and by which owners. A group whose base
