@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -210,12 +211,22 @@ std::string AliasName(const std::string& base, unsigned number, const std::strin
 
 // The entries of one host stem that want an alias, one of each extension; a second entry of the
 // stem with the same alias extension (names that differ in case) makes a group of its own.
+struct AliasMember {
+  std::size_t entry;
+  std::string extension;
+};
 struct AliasGroup {
   std::string base;
   std::string owner;  // host stem and round: who holds a number of the base
-  std::vector<std::size_t> members;
-  std::vector<std::string> extensions;
+  // Its members, first..first + count of the naming's list of members, which lists each
+  // group's own together: most groups have one, and a vector each cost more than the group.
+  uint32_t first = 0;
+  uint32_t count = 0;
   unsigned preferred = 0;  // the number its stem holds already, 0 for none
+};
+struct AliasGroups {
+  std::vector<AliasGroup> groups;
+  std::vector<AliasMember> members;
 };
 
 // The number N of an alias base~N.ext, 0 when the name is not that alias.
@@ -275,8 +286,8 @@ struct NameSpace {
 // members in the order given. Made by sorting one record per entry: a folder of thousands of
 // aliases costs a vector, not a tree of nodes and strings for each.
 template <typename HostNameOf, typename SjisOf>
-std::vector<AliasGroup> GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
-                                     SjisOf sjis) {
+AliasGroups GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
+                         SjisOf sjis) {
   struct Wanting {
     std::string base;
     std::string ext;
@@ -314,16 +325,19 @@ std::vector<AliasGroup> GroupAliases(const std::vector<std::size_t>& wanting, Ho
     return std::tie(records[a].base, records[a].owner) <
            std::tie(records[b].base, records[b].owner);
   });
-  std::vector<AliasGroup> ordered;
+  AliasGroups ordered;
+  ordered.members.reserve(order.size());
+  auto& groups = ordered.groups;
   for (std::size_t k = 0; k < order.size(); ++k) {
     Wanting& r = records[order[k]];
-    if (ordered.empty() || ordered.back().base != r.base || ordered.back().owner != r.owner) {
-      ordered.emplace_back();
-      ordered.back().base = std::move(r.base);
-      ordered.back().owner = std::move(r.owner);
+    if (groups.empty() || groups.back().base != r.base || groups.back().owner != r.owner) {
+      groups.emplace_back();
+      groups.back().base = std::move(r.base);
+      groups.back().owner = std::move(r.owner);
+      groups.back().first = static_cast<uint32_t>(k);
     }
-    ordered.back().members.push_back(r.entry);
-    ordered.back().extensions.push_back(std::move(r.ext));
+    ++groups.back().count;
+    ordered.members.push_back(AliasMember{r.entry, std::move(r.ext)});
   }
   return ordered;
 }
@@ -335,7 +349,7 @@ using Claims = std::map<std::string, std::map<unsigned, std::string_view>>;
 // Gives each group the first number from its stem's own (or the one its stem holds) whose names
 // are all free and that no other stem of the base holds.
 template <typename IdOf>
-void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space, Claims& claims,
+void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& claims,
                    std::vector<std::string>& names) {
   std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
   // Per base: how many of the numbers 1..99 are held, and by which owners. A group whose base
@@ -347,7 +361,8 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space, C
     std::unordered_set<std::string_view> owners;
   };
   std::map<std::string, Range> ranges;
-  for (AliasGroup& group : groups) {
+  for (AliasGroup& group : aliases.groups) {
+    const std::span<const AliasMember> members(aliases.members.data() + group.first, group.count);
     auto& held = claims[group.base];
     Range& range = ranges[group.base];
     if (!range.counted) {
@@ -362,8 +377,8 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space, C
     auto fits = [&](unsigned n) {
       auto claim = held.find(n);
       if (claim != held.end() && claim->second != group.owner) return false;
-      for (const auto& ext : group.extensions)
-        if (!space.Free(AliasName(group.base, n, ext))) return false;
+      for (const AliasMember& m : members)
+        if (!space.Free(AliasName(group.base, n, m.extension))) return false;
       return true;
     };
     const std::string_view stem(group.owner.data(), group.owner.find('\0'));
@@ -382,9 +397,9 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space, C
       range.owners.insert(group.owner);
     }
     held[number] = group.owner;
-    for (std::size_t k = 0; k < group.members.size(); ++k) {
-      const std::size_t i = group.members[k];
-      names[i] = AliasName(group.base, number, group.extensions[k]);
+    for (const AliasMember& m : members) {
+      const std::size_t i = m.entry;
+      names[i] = AliasName(group.base, number, m.extension);
       space.taken.try_emplace(names[i], id(i));
     }
   }
@@ -441,14 +456,14 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
       wanting.push_back(i);
     }
   }
-  std::vector<AliasGroup> groups = GroupAliases(wanting, hostName, sjis);
-  for (AliasGroup& group : groups) {
+  AliasGroups aliases = GroupAliases(wanting, hostName, sjis);
+  for (AliasGroup& group : aliases.groups) {
     const std::string stem = group.owner.substr(0, group.owner.find('\0'));
     auto held = stemNumbers.find(group.base + '\0' + stem);
     if (held != stemNumbers.end() && group.owner == stem + '\0' + "0")
       group.preferred = held->second;
   }
-  NumberAliases(groups, id, space, claims, names);
+  NumberAliases(aliases, id, space, claims, names);
   return names;
 }
 
