@@ -201,23 +201,30 @@ std::string_view HostStem(std::string_view hostName) {
 }
 
 // base + "~N" cut to 8 bytes, then the extension.
-std::string AliasName(const std::string& base, unsigned number, const std::string& ext) {
+std::string AliasName(std::string_view base, unsigned number, std::string_view ext) {
   const std::string tail = "~" + std::to_string(number);
-  std::string name(base, 0, CutLength(base, 8 - tail.size()));
+  std::string name(base.substr(0, CutLength(base, 8 - tail.size())));
   name += tail;
-  if (!ext.empty()) name += "." + ext;
+  if (!ext.empty()) {
+    name += '.';
+    name += ext;
+  }
   return name;
 }
 
 // The entries of one host stem that want an alias, one of each extension; a second entry of the
 // stem with the same alias extension (names that differ in case) makes a group of its own.
 struct AliasMember {
-  std::size_t entry;
+  std::string base;
   std::string extension;
+  std::string_view stem;  // of the host name, which outlives the naming
+  std::size_t entry;
+  std::string owner;  // host stem and round: who holds a number of the base
+  uint32_t order;     // among the entries wanting an alias
 };
 struct AliasGroup {
-  std::string base;
-  std::string owner;  // host stem and round: who holds a number of the base
+  std::string_view base;   // its members'
+  std::string_view owner;  // its members'
   // Its members, first..first + count of the naming's list of members, which lists each
   // group's own together: most groups have one, and a vector each cost more than the group.
   uint32_t first = 0;
@@ -288,58 +295,51 @@ struct NameSpace {
 template <typename HostNameOf, typename SjisOf>
 AliasGroups GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
                          SjisOf sjis) {
-  struct Wanting {
-    std::string base;
-    std::string ext;
-    std::string_view stem;  // of the host name, which outlives the naming
-    std::size_t entry;
-    std::string owner;
-  };
-  std::vector<Wanting> records;
+  AliasGroups aliases;
+  auto& records = aliases.members;
   records.reserve(wanting.size());
   for (std::size_t i : wanting) {
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
     if (base.empty()) base = "_";
-    records.push_back(
-        Wanting{std::move(base), AliasPart(parts.extension, 3), HostStem(hostName(i)), i, {}});
+    records.push_back(AliasMember{std::move(base),
+                                  AliasPart(parts.extension, 3),
+                                  HostStem(hostName(i)),
+                                  i,
+                                  {},
+                                  static_cast<uint32_t>(records.size())});
   }
-  std::vector<uint32_t> order(records.size());
-  std::iota(order.begin(), order.end(), 0u);
-  // A stem's entries of one alias extension, in the order given, take rounds 0, 1, ...
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return std::tie(records[a].stem, records[a].ext) < std::tie(records[b].stem, records[b].ext);
-  });
-  unsigned round = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const Wanting& previous = records[order[k > 0 ? k - 1 : 0]];
-    Wanting& r = records[order[k]];
-    round = k > 0 && previous.stem == r.stem && previous.ext == r.ext ? round + 1 : 0;
-    r.owner.reserve(r.stem.size() + 4);
-    r.owner = r.stem;
-    r.owner += '\0';
-    r.owner += std::to_string(round);
-  }
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return std::tie(records[a].base, records[a].owner) <
-           std::tie(records[b].base, records[b].owner);
-  });
-  AliasGroups ordered;
-  ordered.members.reserve(order.size());
-  auto& groups = ordered.groups;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    Wanting& r = records[order[k]];
-    if (groups.empty() || groups.back().base != r.base || groups.back().owner != r.owner) {
-      groups.emplace_back();
-      groups.back().base = std::move(r.base);
-      groups.back().owner = std::move(r.owner);
-      groups.back().first = static_cast<uint32_t>(k);
+  {
+    std::vector<uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // A stem's entries of one alias extension, in the order given, take rounds 0, 1, ...
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::tie(records[a].stem, records[a].extension) <
+             std::tie(records[b].stem, records[b].extension);
+    });
+    unsigned round = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const AliasMember& previous = records[order[k > 0 ? k - 1 : 0]];
+      AliasMember& r = records[order[k]];
+      round = k > 0 && previous.stem == r.stem && previous.extension == r.extension ? round + 1 : 0;
+      r.owner.reserve(r.stem.size() + 4);
+      r.owner = r.stem;
+      r.owner += '\0';
+      r.owner += std::to_string(round);
     }
-    ++groups.back().count;
-    ordered.members.push_back(AliasMember{r.entry, std::move(r.ext)});
   }
-  return ordered;
+  // In place: the order given settles what base and owner leave equal.
+  std::sort(records.begin(), records.end(), [](const AliasMember& a, const AliasMember& b) {
+    return std::tie(a.base, a.owner, a.order) < std::tie(b.base, b.owner, b.order);
+  });
+  auto& groups = aliases.groups;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const AliasMember& r = records[k];
+    if (groups.empty() || groups.back().base != r.base || groups.back().owner != r.owner)
+      groups.push_back(AliasGroup{r.base, r.owner, static_cast<uint32_t>(k), 0, 0});
+    ++groups.back().count;
+  }
+  return aliases;
 }
 
 // Per alias base, the numbers held and by whom (the owner of a group, or one the book's names
@@ -363,8 +363,8 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
   std::map<std::string, Range> ranges;
   for (AliasGroup& group : aliases.groups) {
     const std::span<const AliasMember> members(aliases.members.data() + group.first, group.count);
-    auto& held = claims[group.base];
-    Range& range = ranges[group.base];
+    auto& held = claims[std::string(group.base)];
+    Range& range = ranges[std::string(group.base)];
     if (!range.counted) {
       for (const auto& [n, owner] : held) {
         if (n < 1 || n > kAliasNumbers) continue;
@@ -388,7 +388,7 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
     for (unsigned k = 0; number == 0 && !allHeld && k < kAliasNumbers; ++k)
       if (fits(1 + (first + k) % kAliasNumbers)) number = 1 + (first + k) % kAliasNumbers;
     if (number == 0) {
-      unsigned& next = beyond.try_emplace(group.base, kAliasNumbers + 1).first->second;
+      unsigned& next = beyond.try_emplace(std::string(group.base), kAliasNumbers + 1).first->second;
       while (!fits(next)) ++next;
       number = next;
     }
@@ -458,8 +458,8 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
   }
   AliasGroups aliases = GroupAliases(wanting, hostName, sjis);
   for (AliasGroup& group : aliases.groups) {
-    const std::string stem = group.owner.substr(0, group.owner.find('\0'));
-    auto held = stemNumbers.find(group.base + '\0' + stem);
+    const std::string stem(group.owner.substr(0, group.owner.find('\0')));
+    auto held = stemNumbers.find(std::string(group.base) + '\0' + stem);
     if (held != stemNumbers.end() && group.owner == stem + '\0' + "0")
       group.preferred = held->second;
   }
