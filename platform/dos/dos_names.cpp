@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <ranges>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -212,28 +213,29 @@ std::string AliasName(std::string_view base, unsigned number, std::string_view e
   return name;
 }
 
-// The entries of one host stem that want an alias, one of each extension; a second entry of the
-// stem with the same alias extension (names that differ in case) makes a group of its own.
+// An entry that wants an alias.
 struct AliasMember {
   std::string base;
   std::string extension;
   std::string_view stem;  // of the host name, which outlives the naming
   std::size_t entry;
   std::string owner;  // host stem and round: who holds a number of the base
-  uint32_t order;     // among the entries wanting an alias
 };
+// The entries of one host stem that want an alias, one of each extension; a second entry of the
+// stem with the same alias extension (names that differ in case) makes a group of its own.
 struct AliasGroup {
   std::string_view base;   // its members'
   std::string_view owner;  // its members'
-  // Its members, first..first + count of the naming's list of members, which lists each
-  // group's own together: most groups have one, and a vector each cost more than the group.
+  // Its members, first..first + count of AliasGroups::order: most groups have one, and a
+  // vector of them each cost more than the group.
   uint32_t first = 0;
   uint32_t count = 0;
   unsigned preferred = 0;  // the number its stem holds already, 0 for none
 };
 struct AliasGroups {
   std::vector<AliasGroup> groups;
-  std::vector<AliasMember> members;
+  std::vector<AliasMember> members;  // in the order given
+  std::vector<uint32_t> order;       // of the members, each group's together
 };
 
 // The number N of an alias base~N.ext, 0 when the name is not that alias.
@@ -302,12 +304,8 @@ AliasGroups GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hos
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
     if (base.empty()) base = "_";
-    records.push_back(AliasMember{std::move(base),
-                                  AliasPart(parts.extension, 3),
-                                  HostStem(hostName(i)),
-                                  i,
-                                  {},
-                                  static_cast<uint32_t>(records.size())});
+    records.push_back(
+        AliasMember{std::move(base), AliasPart(parts.extension, 3), HostStem(hostName(i)), i, {}});
   }
   {
     std::vector<uint32_t> order(records.size());
@@ -328,13 +326,16 @@ AliasGroups GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hos
       r.owner += std::to_string(round);
     }
   }
-  // In place: the order given settles what base and owner leave equal.
-  std::sort(records.begin(), records.end(), [](const AliasMember& a, const AliasMember& b) {
-    return std::tie(a.base, a.owner, a.order) < std::tie(b.base, b.owner, b.order);
+  auto& order = aliases.order;
+  order.resize(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(records[a].base, records[a].owner) <
+           std::tie(records[b].base, records[b].owner);
   });
   auto& groups = aliases.groups;
-  for (std::size_t k = 0; k < records.size(); ++k) {
-    const AliasMember& r = records[k];
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const AliasMember& r = records[order[k]];
     if (groups.empty() || groups.back().base != r.base || groups.back().owner != r.owner)
       groups.push_back(AliasGroup{r.base, r.owner, static_cast<uint32_t>(k), 0, 0});
     ++groups.back().count;
@@ -362,7 +363,8 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
   };
   std::map<std::string, Range> ranges;
   for (AliasGroup& group : aliases.groups) {
-    const std::span<const AliasMember> members(aliases.members.data() + group.first, group.count);
+    const std::span<const uint32_t> members(aliases.order.data() + group.first, group.count);
+    auto member = [&](uint32_t m) -> const AliasMember& { return aliases.members[m]; };
     auto& held = claims[std::string(group.base)];
     Range& range = ranges[std::string(group.base)];
     if (!range.counted) {
@@ -377,7 +379,7 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
     auto fits = [&](unsigned n) {
       auto claim = held.find(n);
       if (claim != held.end() && claim->second != group.owner) return false;
-      for (const AliasMember& m : members)
+      for (const AliasMember& m : members | std::views::transform(member))
         if (!space.Free(AliasName(group.base, n, m.extension))) return false;
       return true;
     };
@@ -397,7 +399,7 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
       range.owners.insert(group.owner);
     }
     held[number] = group.owner;
-    for (const AliasMember& m : members) {
+    for (const AliasMember& m : members | std::views::transform(member)) {
       const std::size_t i = m.entry;
       names[i] = AliasName(group.base, number, m.extension);
       space.taken.try_emplace(names[i], id(i));
