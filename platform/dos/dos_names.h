@@ -77,9 +77,9 @@ struct HostEntry {
   std::string_view hostName;
   std::string_view sjis;     // its Shift JIS form, empty for an ASCII name (SjisForm)
   std::string_view dosName;  // empty until its extension is named (HostListing::DosName)
+  std::string_view upper;    // its form upper-cased, once it has been named
   uint32_t extension = 0;    // DosExtensionKey of its form
   bool exact = false;        // the form holds every character of the host name
-  std::string_view upper;    // its form upper-cased, once it has been named
   bool directory = false;
   bool regular = false;
   bool writable = true;
