@@ -7,7 +7,6 @@
 #include <iterator>
 #include <map>
 #include <numeric>
-#include <ranges>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -364,7 +363,6 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
   std::map<std::string, Range> ranges;
   for (AliasGroup& group : aliases.groups) {
     const std::span<const uint32_t> members(aliases.order.data() + group.first, group.count);
-    auto member = [&](uint32_t m) -> const AliasMember& { return aliases.members[m]; };
     auto& held = claims[std::string(group.base)];
     Range& range = ranges[std::string(group.base)];
     if (!range.counted) {
@@ -379,8 +377,8 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
     auto fits = [&](unsigned n) {
       auto claim = held.find(n);
       if (claim != held.end() && claim->second != group.owner) return false;
-      for (const AliasMember& m : members | std::views::transform(member))
-        if (!space.Free(AliasName(group.base, n, m.extension))) return false;
+      for (uint32_t m : members)
+        if (!space.Free(AliasName(group.base, n, aliases.members[m].extension))) return false;
       return true;
     };
     const std::string_view stem(group.owner.data(), group.owner.find('\0'));
@@ -399,9 +397,9 @@ void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& clai
       range.owners.insert(group.owner);
     }
     held[number] = group.owner;
-    for (const AliasMember& m : members | std::views::transform(member)) {
-      const std::size_t i = m.entry;
-      names[i] = AliasName(group.base, number, m.extension);
+    for (uint32_t m : members) {
+      const std::size_t i = aliases.members[m].entry;
+      names[i] = AliasName(group.base, number, aliases.members[m].extension);
       space.taken.try_emplace(names[i], id(i));
     }
   }
