@@ -1,8 +1,8 @@
 // Any bytes as the names of one host folder (split at "/" and NUL, which no host name holds):
 // every name gets a valid DOS name, no two the same, and the same one whatever order the host
-// lists them in; through the DOS services over the folder in memory, every DOS name is listed
-// and finds its own file, and deleting the entries one after another changes no other entry's
-// name.
+// lists them in; through the DOS services over the folder in memory, the entries are listed in
+// the byte order of their host names with the names given one by one, each finds its own file, and
+// deleting the entries one after another changes no other entry's name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,10 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   kv::DosServices dos(machine, "", "/", &files);
   kv::SearchArea area{};
   dos.SetDiskTransferArea(&area);
-  std::set<std::string> listed;
+  // The listing, its names in one buffer, against the names given one by one: the same entries
+  // in the same order (the byte order of the host names, which the set keeps).
+  std::vector<std::string> inOrder;
   for (int rc = dos.FindFirst("A:\\*.*", 0xFF); rc == 0; rc = dos.FindNext())
-    listed.insert(reinterpret_cast<const char*>(area.data() + 30));
-  Check(listed == unique);
+    inOrder.push_back(reinterpret_cast<const char*>(area.data() + 30));
+  Check(inOrder == dosNames);
+  std::set<std::string> listed(inOrder.begin(), inOrder.end());
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string bytes;
     Check(dos.ReadFile("A:\\" + dosNames[i], bytes) == 0);

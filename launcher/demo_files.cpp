@@ -311,7 +311,7 @@ bool WriteDemoTree(const std::filesystem::path& root, std::string& message) {
       {music / "sakura.std", MakeMidiFile(kSakura, 24)},
       {music / "matsuri.mff", MakeMidiFile(kFestival, 40)},
       {music / "Scale in C.mid", MakeMidiFile("Scale in C")},
-      {music / "uta.kar", MakeMidiFile(kSong, 16)},
+      {music / "uta.kar", MakeMidiFile(kSong)},
       {music / "fuji.rcp", MakeRcpFile(kFuji, RcpLayout::kRcp)},
       {music / "yama.r36", MakeRcpFile(kMountain, RcpLayout::kR36)},
       {music / "kawa.g36", MakeRcpFile(kRiver, RcpLayout::kG36)},

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <span>
 #include <string_view>
+#include <tuple>
 #include <unordered_set>
 
 #include "platform/host/sjis_bytes.h"
@@ -160,8 +164,9 @@ unsigned NameHash(std::string_view stem) {
 
 constexpr unsigned kAliasNumbers = 99;
 
-// The DOS names given so far, each with the index of its entry.
-using NameIndex = std::unordered_map<std::string, std::size_t>;
+// The DOS names given so far, each with the index of its entry; the keys are views of the names
+// of one naming, which stay in place while it lasts.
+using NameIndex = std::unordered_map<std::string_view, std::size_t>;
 
 // The base and extension parts of a name that an alias is made of: after any leading dots, split
 // at the last dot. A host name splits the same way as its Shift JIS form: no trail byte is a dot.
@@ -196,22 +201,40 @@ std::string_view HostStem(std::string_view hostName) {
 }
 
 // base + "~N" cut to 8 bytes, then the extension.
-std::string AliasName(const std::string& base, unsigned number, const std::string& ext) {
+std::string AliasName(std::string_view base, unsigned number, std::string_view ext) {
   const std::string tail = "~" + std::to_string(number);
-  std::string name(base, 0, CutLength(base, 8 - tail.size()));
+  std::string name(base.substr(0, CutLength(base, 8 - tail.size())));
   name += tail;
-  if (!ext.empty()) name += "." + ext;
+  if (!ext.empty()) {
+    name += '.';
+    name += ext;
+  }
   return name;
 }
 
+// An entry that wants an alias.
+struct AliasMember {
+  std::string base;
+  std::string extension;
+  std::string_view stem;  // of the host name, which outlives the naming
+  std::size_t entry;
+  std::string owner;  // host stem and round: who holds a number of the base
+};
 // The entries of one host stem that want an alias, one of each extension; a second entry of the
 // stem with the same alias extension (names that differ in case) makes a group of its own.
 struct AliasGroup {
-  std::string base;
-  std::string owner;  // host stem and round: who holds a number of the base
-  std::vector<std::size_t> members;
-  std::vector<std::string> extensions;
+  std::string_view base;   // its members'
+  std::string_view owner;  // its members'
+  // Its members, first..first + count of AliasGroups::order: most groups have one, and a
+  // vector of them each cost more than the group.
+  uint32_t first = 0;
+  uint32_t count = 0;
   unsigned preferred = 0;  // the number its stem holds already, 0 for none
+};
+struct AliasGroups {
+  std::vector<AliasGroup> groups;
+  std::vector<AliasMember> members;  // in the order given
+  std::vector<uint32_t> order;       // of the members, each group's together
 };
 
 // The number N of an alias base~N.ext, 0 when the name is not that alias.
@@ -267,39 +290,66 @@ struct NameSpace {
   }
 };
 
-// The alias groups of the entries that want one, in byte order of (base, owner).
+// The alias groups of the entries that want one, in byte order of (base, owner), each group's
+// members in the order given. Made by sorting one record per entry: a folder of thousands of
+// aliases costs a vector, not a tree of nodes and strings for each.
 template <typename HostNameOf, typename SjisOf>
-std::vector<AliasGroup> GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
-                                     SjisOf sjis) {
-  std::map<std::pair<std::string, std::string>, AliasGroup> groups;
-  std::map<std::pair<std::string, std::string>, unsigned> rounds;  // per (stem, extension)
+AliasGroups GroupAliases(const std::vector<std::size_t>& wanting, HostNameOf hostName,
+                         SjisOf sjis) {
+  AliasGroups aliases;
+  auto& records = aliases.members;
+  records.reserve(wanting.size());
   for (std::size_t i : wanting) {
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
     if (base.empty()) base = "_";
-    std::string ext = AliasPart(parts.extension, 3);
-    const std::string stem(HostStem(hostName(i)));
-    const unsigned round = rounds[{stem, ext}]++;
-    std::string owner = stem;
-    owner += '\0';
-    owner += std::to_string(round);
-    AliasGroup& group = groups[{base, owner}];
-    group.base = base;
-    group.owner = owner;
-    group.members.push_back(i);
-    group.extensions.push_back(std::move(ext));
+    records.push_back(
+        AliasMember{std::move(base), AliasPart(parts.extension, 3), HostStem(hostName(i)), i, {}});
   }
-  std::vector<AliasGroup> ordered;
-  ordered.reserve(groups.size());
-  for (auto& [key, group] : groups) ordered.push_back(std::move(group));
-  return ordered;
+  {
+    std::vector<uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    // A stem's entries of one alias extension, in the order given, take rounds 0, 1, ...
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::tie(records[a].stem, records[a].extension) <
+             std::tie(records[b].stem, records[b].extension);
+    });
+    unsigned round = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const AliasMember& previous = records[order[k > 0 ? k - 1 : 0]];
+      AliasMember& r = records[order[k]];
+      round = k > 0 && previous.stem == r.stem && previous.extension == r.extension ? round + 1 : 0;
+      r.owner.reserve(r.stem.size() + 4);
+      r.owner = r.stem;
+      r.owner += '\0';
+      r.owner += std::to_string(round);
+    }
+  }
+  auto& order = aliases.order;
+  order.resize(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::tie(records[a].base, records[a].owner) <
+           std::tie(records[b].base, records[b].owner);
+  });
+  auto& groups = aliases.groups;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const AliasMember& r = records[order[k]];
+    if (groups.empty() || groups.back().base != r.base || groups.back().owner != r.owner)
+      groups.push_back(AliasGroup{r.base, r.owner, static_cast<uint32_t>(k), 0, 0});
+    ++groups.back().count;
+  }
+  return aliases;
 }
+
+// Per alias base, the numbers held and by whom (the owner of a group, or one the book's names
+// hold, each kept while the naming lasts).
+using Claims = std::map<std::string, std::map<unsigned, std::string_view>>;
 
 // Gives each group the first number from its stem's own (or the one its stem holds) whose names
 // are all free and that no other stem of the base holds.
 template <typename IdOf>
-void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
-                   std::map<std::string, std::map<unsigned, std::string>>& claims,
+void NumberAliases(AliasGroups& aliases, IdOf id, NameSpace& space, Claims& claims,
                    std::vector<std::string>& names) {
   std::map<std::string, unsigned> beyond;  // per base: where the search past 99 goes on
   // Per base: how many of the numbers 1..99 are held, and by which owners. A group whose base
@@ -308,12 +358,13 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
   struct Range {
     bool counted = false;
     unsigned held = 0;
-    std::unordered_set<std::string> owners;
+    std::unordered_set<std::string_view> owners;
   };
   std::map<std::string, Range> ranges;
-  for (AliasGroup& group : groups) {
-    auto& held = claims[group.base];
-    Range& range = ranges[group.base];
+  for (AliasGroup& group : aliases.groups) {
+    const std::span<const uint32_t> members(aliases.order.data() + group.first, group.count);
+    auto& held = claims[std::string(group.base)];
+    Range& range = ranges[std::string(group.base)];
     if (!range.counted) {
       for (const auto& [n, owner] : held) {
         if (n < 1 || n > kAliasNumbers) continue;
@@ -326,8 +377,8 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
     auto fits = [&](unsigned n) {
       auto claim = held.find(n);
       if (claim != held.end() && claim->second != group.owner) return false;
-      for (const auto& ext : group.extensions)
-        if (!space.Free(AliasName(group.base, n, ext))) return false;
+      for (uint32_t m : members)
+        if (!space.Free(AliasName(group.base, n, aliases.members[m].extension))) return false;
       return true;
     };
     const std::string_view stem(group.owner.data(), group.owner.find('\0'));
@@ -337,7 +388,7 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
     for (unsigned k = 0; number == 0 && !allHeld && k < kAliasNumbers; ++k)
       if (fits(1 + (first + k) % kAliasNumbers)) number = 1 + (first + k) % kAliasNumbers;
     if (number == 0) {
-      unsigned& next = beyond.try_emplace(group.base, kAliasNumbers + 1).first->second;
+      unsigned& next = beyond.try_emplace(std::string(group.base), kAliasNumbers + 1).first->second;
       while (!fits(next)) ++next;
       number = next;
     }
@@ -346,9 +397,9 @@ void NumberAliases(std::vector<AliasGroup>& groups, IdOf id, NameSpace& space,
       range.owners.insert(group.owner);
     }
     held[number] = group.owner;
-    for (std::size_t k = 0; k < group.members.size(); ++k) {
-      const std::size_t i = group.members[k];
-      names[i] = AliasName(group.base, number, group.extensions[k]);
+    for (uint32_t m : members) {
+      const std::size_t i = aliases.members[m].entry;
+      names[i] = AliasName(group.base, number, aliases.members[m].extension);
       space.taken.try_emplace(names[i], id(i));
     }
   }
@@ -375,21 +426,23 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
   taken.reserve(taken.size() + n * 2);
   NameSpace space{taken, book};
   // The names this process gave first, with the numbers their stems hold.
-  std::map<std::string, std::map<unsigned, std::string>> claims;
+  Claims claims;
+  std::deque<std::string> bookOwners;
   std::map<std::string, unsigned> stemNumbers;
   for (std::size_t i : order) {
     upper[i] = UpperSjis(sjis(i));
     if (!book) continue;
-    auto given = book->given.find(std::string(hostName(i)));
+    auto given = book->given.find(std::string_view(hostName(i)));
     if (given == book->given.end()) continue;
-    names[i] = given->second;
+    names[i] = std::string(given->second);
     taken.try_emplace(names[i], id(i));
     const NameParts parts = PartsOf(sjis(i));
     std::string base = AliasPart(parts.base, 6);
     if (base.empty()) base = "_";
     if (unsigned number = AliasNumber(names[i], base, AliasPart(parts.extension, 3))) {
       const std::string stem(HostStem(hostName(i)));
-      claims[base].try_emplace(number, stem + '\0' + "0");
+      if (!claims[base].count(number))
+        claims[base].emplace(number, bookOwners.emplace_back(stem + '\0' + "0"));
       stemNumbers.try_emplace(base + '\0' + stem, number);
     }
   }
@@ -403,14 +456,14 @@ std::vector<std::string> AssignNames(std::size_t n, HostNameOf hostName, SjisOf 
       wanting.push_back(i);
     }
   }
-  std::vector<AliasGroup> groups = GroupAliases(wanting, hostName, sjis);
-  for (AliasGroup& group : groups) {
-    const std::string stem = group.owner.substr(0, group.owner.find('\0'));
-    auto held = stemNumbers.find(group.base + '\0' + stem);
+  AliasGroups aliases = GroupAliases(wanting, hostName, sjis);
+  for (AliasGroup& group : aliases.groups) {
+    const std::string stem(group.owner.substr(0, group.owner.find('\0')));
+    auto held = stemNumbers.find(std::string(group.base) + '\0' + stem);
     if (held != stemNumbers.end() && group.owner == stem + '\0' + "0")
       group.preferred = held->second;
   }
-  NumberAliases(groups, id, space, claims, names);
+  NumberAliases(aliases, id, space, claims, names);
   return names;
 }
 
@@ -456,17 +509,44 @@ uint32_t AsciiExtensionKey(std::string_view name) {
 
 }  // namespace
 
-HostEntry EntryOfHostName(std::string hostName) {
+void NameBuffer::Reserve(std::size_t bytes) {
+  if (room_ >= bytes) return;
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+  used_ = 0;
+  room_ = bytes;
+}
+
+std::string_view NameBuffer::Add(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  // Names added one by one after a listing share blocks of a few kilobytes.
+  if (room_ < bytes.size()) Reserve(std::max<std::size_t>(bytes.size(), 16384));
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  room_ -= bytes.size();
+  return {at, bytes.size()};
+}
+
+void NameBook::Give(std::string_view hostName, std::string_view dosName) {
+  if (given.count(hostName)) return;
+  const std::string_view dos = names.Add(dosName);
+  given.emplace(names.Add(hostName), dos);
+  used.insert(dos);
+}
+
+HostEntry EntryOfHostName(std::string_view hostName, NameBuffer& buffer) {
   HostEntry entry;
-  entry.hostName = std::move(hostName);
+  entry.hostName = buffer.Add(hostName);
   // ASCII is the same in Shift JIS, and most names are nothing else.
-  if (std::all_of(entry.hostName.begin(), entry.hostName.end(),
+  if (std::all_of(hostName.begin(), hostName.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    entry.form.exact = true;
+    entry.exact = true;
     entry.extension = AsciiExtensionKey(entry.hostName);
   } else {
-    entry.form = FormOfHostName(entry.hostName);
-    entry.extension = DosExtensionKey(entry.form.sjis);
+    const NameForm form = FormOfHostName(hostName);
+    entry.exact = form.exact;
+    entry.sjis = buffer.Add(form.sjis);
+    entry.extension = DosExtensionKey(entry.sjis);
   }
   return entry;
 }
@@ -476,23 +556,42 @@ void HostListing::NameAll() {
   named_ = true;
   byName_.clear();
   std::vector<std::string> upper;
-  auto names = AssignNames(
-      entries.size(), [&](std::size_t k) -> const std::string& { return entries[k].hostName; },
-      [&](std::size_t k) { return entries[k].SjisForm(); },
-      [&](std::size_t k) { return entries[k].form.exact; }, [](std::size_t k) { return k; },
-      byName_, upper, book.get());
+  std::vector<std::string> given;
+  {
+    NameIndex taken;
+    given = AssignNames(
+        entries.size(), [&](std::size_t k) { return entries[k].hostName; },
+        [&](std::size_t k) { return entries[k].SjisForm(); },
+        [&](std::size_t k) { return entries[k].exact; }, [](std::size_t k) { return k; }, taken,
+        upper, book.get());
+  }
+  // The names are kept once: in the book, else in the listing's buffer; a name that did not
+  // change keeps its bytes, so that naming the folder again after a change adds nothing.
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    entries[k].dosName = std::move(names[k]);
+    HostEntry& e = entries[k];
     if (book) {
-      book->given.try_emplace(entries[k].hostName, entries[k].dosName);
-      book->used.insert(entries[k].dosName);
+      book->Give(e.hostName, given[k]);
+      e.dosName = book->given.find(e.hostName)->second;
+    } else if (e.dosName != given[k]) {
+      e.dosName = names->Add(given[k]);
     }
   }
+  byName_.reserve(entries.size() * 2);
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    byName_.try_emplace(entries[k].dosName, static_cast<uint32_t>(k));
   // After every DOS name, so that a DOS name is found before a host name that reads the same.
-  for (std::size_t k = 0; k < entries.size(); ++k) byName_.try_emplace(std::move(upper[k]), k);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    HostEntry& e = entries[k];
+    if (e.upper.empty() || e.upper != upper[k])
+      e.upper = upper[k] == e.dosName     ? e.dosName
+                : upper[k] == e.hostName  ? e.hostName
+                : byName_.count(upper[k]) ? std::string_view()
+                                          : names->Add(upper[k]);
+    if (!e.upper.empty()) byName_.try_emplace(e.upper, static_cast<uint32_t>(k));
+  }
 }
 
-const std::string& HostListing::DosName(std::size_t index) {
+std::string_view HostListing::DosName(std::size_t index) {
   if (!named_) NameAll();
   return entries[index].dosName;
 }

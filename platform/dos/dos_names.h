@@ -12,6 +12,7 @@
 // batch whose lines name files one after another never reaches a file it did not mean.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,12 +58,28 @@ uint32_t DosExtensionKey(std::string_view sjis);
 // The key of an extension as written ("MID", "" for none).
 uint32_t PackExtension(std::string_view extension);
 
+// Bytes of names that stay where they are for the life of the buffer, so that entries can hold
+// views of them: a listing's names lie in one block, those added later in blocks of their own.
+class NameBuffer {
+ public:
+  // Room for this many bytes in one block, before any name is added.
+  void Reserve(std::size_t bytes);
+  std::string_view Add(std::string_view bytes);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;  // of the last block
+  std::size_t room_ = 0;  // left in the last block
+};
+
+// An entry of a listing; its names are views of the listing's NameBuffer.
 struct HostEntry {
-  std::string hostName;
-  // Its Shift JIS form; sjis is left empty for an ASCII name, which is its own form (SjisForm).
-  NameForm form;
-  std::string dosName;     // empty until its extension is named (HostListing::DosName)
-  uint32_t extension = 0;  // DosExtensionKey of its form
+  std::string_view hostName;
+  std::string_view sjis;     // its Shift JIS form, empty for an ASCII name (SjisForm)
+  std::string_view dosName;  // empty until its extension is named (HostListing::DosName)
+  std::string_view upper;    // its form upper-cased, once it has been named
+  uint32_t extension = 0;    // DosExtensionKey of its form
+  bool exact = false;        // the form holds every character of the host name
   bool directory = false;
   bool regular = false;
   bool writable = true;
@@ -71,16 +88,20 @@ struct HostEntry {
   uint16_t dosDate = 0;
   int64_t statAtMs = 0;  // when size, time and kind were looked at
 
-  std::string_view SjisForm() const { return form.sjis.empty() ? hostName : form.sjis; }
+  std::string_view SjisForm() const { return sjis.empty() ? hostName : sjis; }
 };
 
-// An entry of this host name, its form and extension worked out, nothing looked at.
-HostEntry EntryOfHostName(std::string hostName);
+// An entry of this host name, its name and form put in the buffer, its extension worked out,
+// nothing looked at.
+HostEntry EntryOfHostName(std::string_view hostName, NameBuffer& buffer);
 
 // The names one process has given in one folder.
 struct NameBook {
-  std::unordered_map<std::string, std::string> given;  // the DOS name of each host name
-  std::unordered_set<std::string> used;                // every DOS name given
+  // Views of names, held in its own buffer.
+  std::unordered_map<std::string_view, std::string_view> given;  // the DOS name of each host name
+  std::unordered_set<std::string_view> used;                     // every DOS name given
+  NameBuffer names;
+  void Give(std::string_view hostName, std::string_view dosName);
 };
 
 // One remembered listing of a host folder, entries in byte order of their host names. The DOS
@@ -89,6 +110,8 @@ struct NameBook {
 struct HostListing {
   std::string hostDir;
   std::vector<HostEntry> entries;
+  // The bytes of the entries' names; a copy of the listing shares them.
+  std::shared_ptr<NameBuffer> names = std::make_shared<NameBuffer>();
   // The names this process gave in the folder, shared by every listing of it; null: none kept.
   std::shared_ptr<NameBook> book;
   // What the folder looked like when it was listed.
@@ -101,7 +124,7 @@ struct HostListing {
 
   // Index of the entry a DOS name (or a host name, ignoring case) names, or -1.
   long Find(std::string_view name);
-  const std::string& DosName(std::size_t index);
+  std::string_view DosName(std::size_t index);
   // After entries came or went: the names are looked up anew when next asked for; the book
   // keeps those already given.
   void ForgetNames();
@@ -111,7 +134,7 @@ struct HostListing {
 
   // Upper-cased keys: every DOS name, then the host names (for case-insensitive lookups by the
   // host name itself) that read as no DOS name.
-  std::unordered_map<std::string, std::size_t> byName_;
+  std::unordered_map<std::string_view, uint32_t> byName_;
   bool named_ = false;
 };
 

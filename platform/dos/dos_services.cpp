@@ -117,13 +117,15 @@ void FillEntry(HostEntry& entry, const HostStat& es) {
   DosStamp(es.mtimeSeconds, entry.dosTime, entry.dosDate);
 }
 
-bool IsHiddenName(const std::string& hostName) {
+bool IsHiddenName(std::string_view hostName) {
   return !hostName.empty() && hostName[0] == '.' && hostName != "." && hostName != "..";
 }
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!dir.empty() && dir.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 // The order of names by their bytes. The first 16 bytes of each, as two numbers that compare as
@@ -428,9 +430,13 @@ HostListing* DosServices::Listing(const std::string& hostDir, int& error, bool f
   listing->device = st.device;
   listing->listedAtMs = listing->checkedAtMs = now;
   listing->entries.reserve(found.size());
+  std::size_t nameBytes = 0;
+  for (const HostFolderEntry& e : found) nameBytes += e.name.size();
+  listing->names->Reserve(nameBytes);
   for (uint32_t index : ByteOrder(found)) {
     HostFolderEntry& e = found[index];
-    HostEntry entry = EntryOfHostName(std::move(e.name));
+    HostEntry entry = EntryOfHostName(e.name, *listing->names);
+    std::string().swap(e.name);
     if (e.stated) {
       FillEntry(entry, e.stat);
       entry.statAtMs = now;
@@ -504,15 +510,15 @@ void DosServices::Update(const std::string& hostDir, const std::string& hostName
   bool listed = at != l.entries.end() && at->hostName == hostName;
   HostStat es;
   if (files_->Stat(JoinHost(hostDir, hostName), es) == 0) {
-    HostEntry entry = EntryOfHostName(hostName);
-    FillEntry(entry, es);
-    entry.statAtMs = NowMs();
     if (listed) {
       // The names stay as they are: the folder holds the same ones.
-      entry.dosName = at->dosName;
-      *at = std::move(entry);
+      FillEntry(*at, es);
+      at->statAtMs = NowMs();
       return;
     }
+    HostEntry entry = EntryOfHostName(hostName, *l.names);
+    FillEntry(entry, es);
+    entry.statAtMs = NowMs();
     l.entries.insert(at, std::move(entry));
   } else if (listed) {
     l.entries.erase(at);
@@ -764,7 +770,7 @@ int DosServices::FillSearchArea() {
   }
   search.position = search.positions.empty() ? search.next : search.positions[k];
   if (!dta_) return 0;
-  const std::string& dosName =
+  const std::string_view dosName =
       k < search.dots.size() ? e->dosName
                              : search.listing->DosName(search.matches[k - search.dots.size()]);
   auto& a = *dta_;
@@ -993,7 +999,7 @@ int DosServices::PlanCopy(std::string_view from, std::string_view to, bool intoF
   const HostEntry& entry = FreshEntry(*source.listing, static_cast<std::size_t>(source.index));
   if (!entry.regular) return kErrPathAccess;
   plan.fromHost = source.hostPath;
-  const std::string sourceName = entry.hostName;
+  const std::string sourceName(entry.hostName);
   Resolved target;
   if (intoFolder) {
     if (int status = Resolve(to, false, target)) return status;
@@ -1004,7 +1010,7 @@ int DosServices::PlanCopy(std::string_view from, std::string_view to, bool intoF
     if (target.name.empty() || target.name == "..") return kErrBadFileName;
     plan.toDir = target.hostDir;
     if (target.index >= 0) {
-      plan.toName = target.listing->entries[target.index].hostName;
+      plan.toName = std::string(target.listing->entries[target.index].hostName);
     } else {
       if (!IsValidDosName(UpperSjis(target.name))) return kErrBadFileName;
       plan.toName = HostNameForDosName(target.name);

@@ -103,6 +103,25 @@ TEST(DemoSongsTest, TheSequencerLayoutsCarryTheirTitles) {
   }
 }
 
+// The selector reads no title from a file shorter than a title needs: every demo file of a type
+// with a title is long enough, and its title is there.
+TEST(DemoSongsTest, EveryDemoFileOfATitledTypeShowsItsTitle) {
+  test::TestMachine machine;
+  std::string message;
+  ASSERT_TRUE(WriteDemoTree(machine.Host("demo"), message)) << message;
+  for (const auto& entry : fs::recursive_directory_iterator(machine.Host("demo/music"))) {
+    if (!entry.is_regular_file()) continue;
+    std::string extension = entry.path().extension().string();
+    for (auto& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    extension.resize(4, ' ');
+    if (extension == ".TXT") continue;  // the one file of no listed type
+    const std::string bytes = ReadText(entry.path());
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_GE(bytes.size(), kMinTitleFileBytes);
+    EXPECT_FALSE(TrimRight(TitleFromBytes(extension, bytes)).empty());
+  }
+}
+
 TEST(DemoSongsTest, EveryDemoSongForTimidityRendersWithSound) {
   if (std::system("command -v timidity >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "timidity is not installed";
