@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sgr_colours.h"
 #include "tests/support/tmux_session.h"
 
 namespace kv {
@@ -19,18 +20,7 @@ using test::TmuxSession;
 // The cells of a pane row, one UTF-8 character each (the pane holds no wide ones here).
 std::vector<std::string> Cells(const std::string& row) {
   std::vector<std::string> cells;
-  for (std::size_t i = 0; i < row.size();) {
-    std::size_t length = 1;
-    auto lead = static_cast<unsigned char>(row[i]);
-    if (lead >= 0xF0)
-      length = 4;
-    else if (lead >= 0xE0)
-      length = 3;
-    else if (lead >= 0xC0)
-      length = 2;
-    cells.push_back(row.substr(i, length));
-    i += length;
-  }
+  for (const auto& cell : test::PaneCells(row)) cells.push_back(cell.glyph);
   return cells;
 }
 
