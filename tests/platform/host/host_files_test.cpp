@@ -47,6 +47,11 @@ class CutShortWriteTest : public ::testing::Test {
     std::string script = limited ? "ulimit -f 8; " : "";
     if (signalIgnored) script += "trap '' XFSZ; ";
     script += "exec \"$0\" /C COPY A:\\\\BIG.MID A:\\\\OUT";
+    return RunScript(script);
+  }
+
+  // A shell script in the test's folder, with qrx-command as its $0 and our machine folder.
+  ProgramOutcome RunScript(const std::string& script) {
     ProgramCall call;
     call.path = "/bin/sh";
     call.arguments = {"sh", "-c", script, std::string(KV_BUILD_DIR) + "/qrx-command"};
@@ -88,15 +93,7 @@ TEST_F(CutShortWriteTest, AKilledCopyLeavesATemporaryThatTheNextListingRemoves) 
       "exec 3>pause; "
       "\"$0\" /C DEL A:\\\\OUT\\\\NOSUCH.MID; ls -A A/OUT > during.txt; "
       "kill -9 $pid; wait $pid; exit 0";
-  ProgramCall call;
-  call.path = "/bin/sh";
-  call.arguments = {"sh", "-c", script, std::string(KV_BUILD_DIR) + "/qrx-command"};
-  call.environment = {"PATH=/usr/bin:/bin", "QRX_MACHINE=" + (root_ / "machine").string()};
-  call.workingDir = root_.string();
-  call.inputPath = "/dev/null";
-  call.outputPath = (root_ / "out.txt").string();
-  call.errorPath = (root_ / "err.txt").string();
-  ASSERT_EQ(RunProgram(call).code, 0) << Read("err.txt");
+  ASSERT_EQ(RunScript(script).code, 0) << Read("err.txt");
   auto names = HostNames("A/OUT");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(IsTemporaryName(names[0])) << names[0];
